@@ -1,0 +1,20 @@
+// Date and time texts from the system clock.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace zel {
+
+// "yy/mm/dd" with the system's date separator.
+std::string date_yy_mm_dd(const platform::DateTime& t, const std::string& sep);
+// "HH:MM" and "HH:MM:SS" on the 24-hour clock with the system's time separator.
+std::string time_hh_mm(const platform::DateTime& t, const std::string& sep);
+std::string time_hh_mm_ss(const platform::DateTime& t, const std::string& sep);
+// "yymmdd": the last six characters of "yyyymmdd".
+std::string date_yymmdd(const platform::DateTime& t);
+// "yy_mm_dd": the last eight characters of "yyyy_mm_dd".
+std::string date_yy_mm_dd_underscored(const platform::DateTime& t);
+
+}  // namespace zel

@@ -1,0 +1,61 @@
+// The tray icon: the record, adding and removing, and the shell's notifications.
+#include <algorithm>
+#include <cstring>
+
+#include "core/zel_vazu.h"
+
+namespace zel {
+
+void zel_vazu::SysTrayIcon(platform::PictureHolder& GetPic, const std::string& GetTip, std::int32_t GetMode) {
+  platform::NotifyIconDataA rec;
+  rec.cbSize = sizeof(platform::NotifyIconDataA);
+  rec.hWnd = PIC.handle();
+  rec.uID = 1;
+  rec.uFlags = platform::NIF_MESSAGE | platform::NIF_ICON | platform::NIF_TIP;
+  rec.uCallbackMessage = platform::WM_MOUSEMOVE;
+  rec.hIcon = GetPic.handle();
+  // The tip in the ANSI code page, a NUL, then spaces up to 64 characters. A tip the code page cannot
+  // spell keeps what it can (an unrepresentable character would otherwise lose the whole tip).
+  std::string tip = sys.to_ansi(GetTip).value_or(std::string());
+  if (tip.empty() && !GetTip.empty()) {
+    for (char c : GetTip)
+      if (static_cast<unsigned char>(c) < 0x80) tip += c;
+  }
+  if (tip.size() > 63) {
+    // Cut on a character boundary of the code page (a lead byte must not lose its trail byte).
+    std::size_t k = 0, keep = 0;
+    while (k < tip.size() && k < 63) {
+      const unsigned char b = static_cast<unsigned char>(tip[k]);
+      const std::size_t len = ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? 2 : 1;
+      if (k + len > 63) break;
+      k += len;
+      keep = k;
+    }
+    tip.resize(keep);
+  }
+  std::memset(rec.szTip, ' ', sizeof rec.szTip);
+  std::memcpy(rec.szTip, tip.data(), tip.size());
+  rec.szTip[tip.size()] = '\0';
+  tray_record = rec;
+  sys.calls().Shell_NotifyIconA(static_cast<std::uint32_t>(GetMode), tray_record);
+}
+
+void zel_vazu::shell_restarted() {
+  if (running_) sys.calls().Shell_NotifyIconA(platform::NIM_ADD, tray_record);
+}
+
+void zel_vazu::PIC_MouseMove(int, int, int x, int) {
+  // x is the notification's mouse message, taken from the callback's lParam.
+  switch (x) {
+    case 0x204:  // right button pressed
+      form1.open_from_tray();
+      break;
+    case 0x203:  // left button double-clicked
+      memo.open_from_tray();
+      break;
+    default:  // moves, other presses, releases and the right double-click do nothing
+      break;
+  }
+}
+
+}  // namespace zel

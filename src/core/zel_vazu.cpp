@@ -1,0 +1,79 @@
+#include "core/zel_vazu.h"
+
+#include "core/clock_text.h"
+
+namespace zel {
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::MsgResult;
+
+zel_vazu::zel_vazu(platform::Platform& p) : sys(p), form1(*this), memo(*this), folder_(p.program_folder()) {
+  window.set_caption(kProgramName);
+  window.add(Timer1);
+  window.add(PIC);
+  window.add(Picture1);
+  window.add(Picture2);
+  window.add(File1);
+
+  Timer1.set_interval(60000);
+  Timer1.on_tick = [this] { Timer1_Timer(); };
+  PIC.set_icon("zel_vazu");
+  PIC.on_mouse_move = [this](int button, int shift, int x, int y) { PIC_MouseMove(button, shift, x, y); };
+  window.on_unload = [this] { unload(); };
+}
+
+void zel_vazu::start() {
+  // 1. One instance at a time: a second one ends before it shows anything.
+  if (sys.earlier_instance()) {
+    sys.end_program();
+    return;
+  }
+  running_ = true;
+  sys.realize(window);
+
+  // 2. The tray icon.
+  SysTrayIcon(PIC, kTrayTip, static_cast<std::int32_t>(platform::NIM_ADD));
+  // 3. The main window stays hidden.
+  window.hide();
+  // 4. The dialog and the memo window come into being, hidden, at their places.
+  sys.realize(form1.window);
+  form1.place();
+  sys.realize(memo.window);
+  memo.place();
+  // 5.–6. The schedule's timer and counters.
+  Timer1.set_interval(1000);
+  count_t2 = 60;
+  count_t = 0;
+  // 7. The clock label.
+  if (form1.Option1.value()) {
+    form1.Label3.set_caption("時間 " + time_hh_mm(sys.now(), sys.time_separator()));
+  } else {
+    form1.Label3.set_caption("時間 --:--");
+  }
+  // 8. The settings file, or the data folder on the first start.
+  load_dat();
+  // 9. A new wallpaper at every start.
+  vazu_c();
+  // 10.–12. The memo: backup, load, and open it when there is something in it.
+  copy_txt();
+  load_txt();
+  if (!memo.Text1.text().empty()) memo.open();
+}
+
+void zel_vazu::quit_requested() {
+  const MsgResult r = sys.message_box("常駐が解除されますが本当に終了しますか？", MsgButtons::OkCancel,
+                                      MsgIcon::Exclamation, kProgramName);
+  if (r == MsgResult::Ok) unload();
+}
+
+void zel_vazu::unload() {
+  if (!running_) return;
+  running_ = false;
+  save_dat();
+  save_txt();
+  sys.calls().Shell_NotifyIconA(platform::NIM_DELETE, tray_record);
+  sys.end_program();
+}
+
+}  // namespace zel

@@ -1,0 +1,100 @@
+// The memo window: its layout, its two ways of opening, the stamp, the keys and closing.
+#include "memo/cal.h"
+
+#include <cmath>
+
+#include "core/clock_text.h"
+#include "core/zel_vazu.h"
+
+namespace zel {
+
+namespace {
+
+constexpr int kKeyReturn = 13;
+constexpr int kKeyT = 84;
+
+}  // namespace
+
+cal::cal(zel_vazu& main) : main_(main) {
+  window.set_caption("メモ");
+  window.set_style({platform::Window::Border::FixedToolWindow, false, false, false, "cal"});
+  window.set_bounds({0, 0, 6030, 7830});
+  window.add(Text1);
+  window.add(Command2);
+  window.add(Command3);
+  window.add(Command1);
+
+  Text1.set_bounds({120, 0, 5775, 7455});
+  Text1.multi_line = true;
+  Text1.vertical_scroll = true;
+  Text1.border = false;
+  Text1.back_color = 0x8000000F;  // the button face
+  Command2.set_caption("今日のバックアップ");
+  Command2.set_bounds({0, 7560, 1695, 255});
+  Command2.set_tooltip("メモのバックアップをzel_vazuのフォルダに取ります。");
+  Command3.set_caption("Today");
+  Command3.set_bounds({1800, 7560, 855, 255});
+  Command3.set_tooltip("ｃｔｒｌ+T でクリップボードに日付のみ転送…");
+  Command1.set_caption("閉じる");
+  Command1.set_bounds({5040, 7560, 855, 255});
+  Command1.set_tooltip("ｃｔｒｌ+Retrun");
+
+  Command1.on_click = [this] { Command1_Click(); };
+  Command2.on_click = [this] { Command2_Click(); };
+  Command3.on_click = [this] { Command3_Click(); };
+  Text1.on_key_down = [this](int key, int shift) { return Text1_KeyDown(key, shift); };
+}
+
+void cal::place() {
+  const platform::Size s = main_.sys.screen_pixels();
+  const double sw = static_cast<double>(s.width) * main_.sys.twips_per_pixel_x();
+  const double sh = static_cast<double>(s.height) * main_.sys.twips_per_pixel_y();
+  const double wm = window.bounds().width, hm = window.bounds().height;
+  const double hd = main_.form1.window.bounds().height;
+  window.move(static_cast<int>(std::lround(sw - (wm + wm / 8))),
+              static_cast<int>(std::lround(sh - (hm + hd + hd / 4))));
+}
+
+static std::string greeting(platform::Platform& sys) {
+  return "今日は" + date_yy_mm_dd(sys.now(), sys.date_separator()) + "です";
+}
+
+void cal::open() {
+  window.set_caption(greeting(main_.sys));
+  window.show();
+  Text1.set_focus();
+}
+
+void cal::open_from_tray() {
+  place();
+  window.set_caption(greeting(main_.sys));
+  main_.sys.calls().SetWindowPos(window.handle(), platform::HWND_TOPMOST, 0, 0, 0, 0,
+                                 platform::SWP_NOSIZE | platform::SWP_NOMOVE | platform::SWP_SHOWWINDOW);
+  main_.sys.calls().SetFocus(window.handle());
+  window.show();
+  Text1.set_focus();
+}
+
+void cal::Command1_Click() {
+  main_.save_txt();
+  window.hide();
+}
+
+void cal::Command2_Click() { main_.copy2_txt(); }
+
+void cal::Command3_Click() { Text1.replace_selection("★" + date_yy_mm_dd_underscored(main_.sys.now())); }
+
+bool cal::Text1_KeyDown(int key, int shift) {
+  if (key == kKeyT && shift == platform::kCtrl) {
+    main_.sys.set_clipboard_text(date_yymmdd(main_.sys.now()));
+    return false;  // the box does with the key what it does anyway
+  }
+  if (key == kKeyReturn && shift == platform::kCtrl) {
+    Command1_Click();
+    // The box would otherwise add a line break to the text just saved and hidden.
+    return true;
+  }
+  return false;
+}
+
+}  // namespace zel

@@ -1,0 +1,17 @@
+// Picture decoders of the native build, over Debian's kept libraries: TurboJPEG for JPEG, giflib
+// for GIF, stb_image for BMP. The format is told by the file's first bytes, not by its name.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/picture.h"
+
+namespace zel::platform::codecs {
+
+// Reads the header of a picture held in memory; nullptr when it is no picture this program shows
+// or its declared size is beyond kMaxPictureSide / kMaxPicturePixels.
+std::unique_ptr<LoadedPicture> open_picture(std::vector<std::uint8_t> bytes);
+
+}  // namespace zel::platform::codecs

@@ -1,0 +1,155 @@
+// GIF through giflib: the first frame, drawn on the logical screen.
+//
+// A wallpaper has no use for transparency: transparent pixels, and the parts of the screen the first
+// frame does not cover, are black. A colour index beyond the colour table is black as well. Frames
+// that end early (truncated data) are refused.
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/codecs/formats.h"
+
+namespace zel::platform::codecs {
+namespace {
+
+struct Reader {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t at;
+};
+
+int read_bytes(GifFileType* gif, GifByteType* into, int n) {
+  auto* r = static_cast<Reader*>(gif->UserData);
+  if (n <= 0) return 0;
+  const std::size_t k = std::min(static_cast<std::size_t>(n), r->size - r->at);
+  std::memcpy(into, r->data + r->at, k);
+  r->at += k;
+  return static_cast<int>(k);
+}
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const {
+    int error = 0;
+    DGifCloseFile(gif, &error);
+  }
+};
+
+class GifPicture final : public LoadedPicture {
+ public:
+  GifPicture(std::vector<std::uint8_t> bytes, int width, int height)
+      : bytes_(std::move(bytes)), width_(width), height_(height) {}
+
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+
+  bool decode(int, int, Pixels& out) override {
+    Reader reader{bytes_.data(), bytes_.size(), 0};
+    int error = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, read_bytes, &error));
+    if (!gif) return false;
+
+    int transparent = NO_TRANSPARENT_COLOR;
+    for (;;) {
+      GifRecordType type;
+      if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return false;
+      if (type == TERMINATE_RECORD_TYPE) return false;  // no frame at all
+      if (type == EXTENSION_RECORD_TYPE) {
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return false;
+        if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+          GraphicsControlBlock gcb;
+          if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+        }
+        while (block) {
+          if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return false;
+        }
+        continue;
+      }
+      if (type == IMAGE_DESC_RECORD_TYPE) break;
+      // Anything else is junk.
+      return false;
+    }
+    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return false;
+    return read_frame(gif.get(), transparent, out);
+  }
+
+ private:
+  bool read_frame(GifFileType* gif, int transparent, Pixels& out) {
+    const GifImageDesc& frame = gif->Image;
+    if (frame.Width <= 0 || frame.Height <= 0) return false;
+    const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+
+    std::array<std::uint8_t, 256 * 3> palette{};  // black where the table has no entry
+    if (map && map->Colors) {
+      for (int i = 0; i < std::min(map->ColorCount, 256); ++i) {
+        palette[3 * i] = map->Colors[i].Red;
+        palette[3 * i + 1] = map->Colors[i].Green;
+        palette[3 * i + 2] = map->Colors[i].Blue;
+      }
+    } else {  // no colour table at all: grey levels
+      for (int i = 0; i < 256; ++i) palette[3 * i] = palette[3 * i + 1] = palette[3 * i + 2] = i;
+    }
+    if (transparent >= 0 && transparent < 256) {
+      palette[3 * transparent] = palette[3 * transparent + 1] = palette[3 * transparent + 2] = 0;
+    }
+
+    out.width = width_;
+    out.height = height_;
+    out.stride = width_ * 3;
+    out.rgb.assign(static_cast<std::size_t>(out.stride) * height_, 0);
+
+    line_.resize(frame.Width);
+    // Columns of the frame that land on the screen.
+    const int x0 = std::clamp(frame.Left, 0, width_);
+    const int x1 = std::clamp(frame.Left + frame.Width, 0, width_);
+
+    auto put_row = [&](int r) {
+      const int y = frame.Top + r;
+      if (y < 0 || y >= height_) return;
+      std::uint8_t* d = out.rgb.data() + static_cast<std::size_t>(y) * out.stride;
+      for (int x = x0; x < x1; ++x) {
+        const std::uint8_t* c = &palette[3 * line_[x - frame.Left]];
+        d[3 * x] = c[0];
+        d[3 * x + 1] = c[1];
+        d[3 * x + 2] = c[2];
+      }
+    };
+
+    if (frame.Interlace) {
+      static constexpr int kStart[4] = {0, 4, 2, 1};
+      static constexpr int kStep[4] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass) {
+        for (int r = kStart[pass]; r < frame.Height; r += kStep[pass]) {
+          if (DGifGetLine(gif, line_.data(), frame.Width) == GIF_ERROR) return false;
+          put_row(r);
+        }
+      }
+    } else {
+      for (int r = 0; r < frame.Height; ++r) {
+        if (DGifGetLine(gif, line_.data(), frame.Width) == GIF_ERROR) return false;
+        put_row(r);
+      }
+    }
+    return true;
+  }
+
+  std::vector<std::uint8_t> bytes_;
+  std::vector<GifPixelType> line_;
+  int width_, height_;
+};
+
+}  // namespace
+
+std::unique_ptr<LoadedPicture> open_gif(std::vector<std::uint8_t> bytes) {
+  // "GIF89a", then the logical screen's width and height, little-endian.
+  if (bytes.size() < 13) return nullptr;
+  const int width = bytes[6] | (bytes[7] << 8);
+  const int height = bytes[8] | (bytes[9] << 8);
+  if (!acceptable_size(width, height)) return nullptr;
+  return std::make_unique<GifPicture>(std::move(bytes), width, height);
+}
+
+}  // namespace zel::platform::codecs

@@ -1,0 +1,18 @@
+#include <cstring>
+
+#include "platform/codecs/decoders.h"
+#include "platform/codecs/formats.h"
+
+namespace zel::platform::codecs {
+
+std::unique_ptr<LoadedPicture> open_picture(std::vector<std::uint8_t> bytes) {
+  const auto starts_with = [&bytes](const char* magic, std::size_t n) {
+    return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
+  };
+  if (starts_with("\xFF\xD8", 2)) return open_jpeg(std::move(bytes));
+  if (starts_with("GIF87a", 6) || starts_with("GIF89a", 6)) return open_gif(std::move(bytes));
+  if (starts_with("BM", 2)) return open_bmp(std::move(bytes));
+  return nullptr;
+}
+
+}  // namespace zel::platform::codecs

@@ -1,0 +1,255 @@
+#include "platform/controls.h"
+
+#include <algorithm>
+
+#include "platform/utf8.h"
+
+namespace zel::platform {
+
+void Control::set_caption(const std::string& text) {
+  if (caption_ == text) return;
+  caption_ = text;
+  notify(Prop::Caption);
+}
+
+void Control::set_bounds(Bounds b) {
+  bounds_ = b;
+  notify(Prop::Bounds);
+}
+
+void Control::move(int left, int top) {
+  bounds_.left = left;
+  bounds_.top = top;
+  notify(Prop::Bounds);
+}
+
+void Control::set_tooltip(const std::string& text) {
+  tooltip_ = text;
+  notify(Prop::ToolTip);
+}
+
+void Control::set_font(const Font& f) {
+  font_ = f;
+  notify(Prop::Font);
+}
+
+void Control::set_focus() {
+  if (window_) window_->focused_ = this;
+  if (peer_) peer_->focus();
+}
+
+Window::Window(std::string name) : Control(Kind::Window, std::move(name)) { adopt(*this, nullptr); }
+
+void Window::adopt(Control& c, Control* container) {
+  c.window_ = this;
+  c.container_ = container;
+  if (&c != this) controls_.push_back(&c);
+}
+
+void Window::show() {
+  if (visible_) return;
+  visible_ = true;
+  notify(Prop::Visible);
+}
+
+void Window::hide() {
+  if (!visible_) return;
+  visible_ = false;
+  notify(Prop::Visible);
+}
+
+void Window::user_close() {
+  if (on_query_unload && on_query_unload()) return;
+  if (on_unload) on_unload();
+}
+
+void OptionButton::set_value(bool v) {
+  if (!v) {
+    if (value_) {
+      value_ = false;
+      notify(Prop::Checked);
+    }
+    return;
+  }
+  if (value_) return;
+  // The other buttons of the same frame give up their selection first.
+  if (Window* w = window()) {
+    for (Control* c : w->controls()) {
+      if (c != this && c->kind() == Kind::OptionButton && c->container() == container()) {
+        static_cast<OptionButton*>(c)->set_value(false);
+      }
+    }
+  }
+  value_ = true;
+  notify(Prop::Checked);
+  if (on_click) on_click();
+}
+
+bool Slider::set_value(int v) {
+  if (v < min_ || v > max_) return false;
+  if (v == value_) return true;
+  value_ = v;
+  notify(Prop::Value);
+  if (on_change) on_change();
+  return true;
+}
+
+void Slider::set_range(int min, int max, int small_step, int large_step) {
+  min_ = min;
+  max_ = max;
+  small_ = small_step;
+  large_ = large_step;
+  value_ = std::clamp(value_, min_, max_);
+  notify(Prop::Value);
+}
+
+void Timer::set_interval(int ms) {
+  if (interval_ == ms) return;
+  interval_ = ms;
+  notify(Prop::Timer);
+}
+
+void Timer::set_enabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  notify(Prop::Timer);
+}
+
+void Timer::user_tick() {
+  if (enabled_ && on_tick) on_tick();
+}
+
+void Button::set_icon(const std::string& name) {
+  icon_ = name;
+  notify(Prop::Picture);
+}
+
+const std::string& TextBox::text() const {
+  pull();
+  return text_;
+}
+
+void TextBox::set_text(const std::string& t) {
+  pull();
+  text_ = t;
+  sel_start_ = 0;
+  sel_length_ = 0;
+  notify(Prop::Caption);
+}
+
+int TextBox::sel_start() const {
+  pull();
+  return sel_start_;
+}
+
+int TextBox::sel_length() const {
+  pull();
+  return sel_length_;
+}
+
+void TextBox::set_selection(int start, int length) {
+  pull();
+  const int n = utf8::length(text_);
+  sel_start_ = std::clamp(start, 0, n);
+  sel_length_ = std::clamp(length, 0, n - sel_start_);
+  notify(Prop::Selection);
+}
+
+void TextBox::replace_selection(const std::string& t) {
+  pull();
+  const std::size_t from = utf8::offset(text_, sel_start_);
+  const std::size_t to = utf8::offset(text_, sel_start_ + sel_length_);
+  text_.replace(from, to - from, t);
+  sel_start_ += utf8::length(t);
+  sel_length_ = 0;
+  notify(Prop::Caption);
+  notify(Prop::Selection);
+}
+
+void TextBox::user_edit(const std::string& t, int sel_start, int sel_length) {
+  text_ = t;
+  const int n = utf8::length(text_);
+  sel_start_ = std::clamp(sel_start, 0, n);
+  sel_length_ = std::clamp(sel_length, 0, n - sel_start_);
+}
+
+void PictureHolder::set_back_color(std::uint32_t c) {
+  back_color_ = c;
+  has_back_color_ = true;
+  notify(Prop::BackColor);
+}
+
+void PictureHolder::set_icon(const std::string& name) {
+  icon_ = name;
+  notify(Prop::Picture);
+}
+
+void PictureHolder::set_picture(std::unique_ptr<LoadedPicture> p) { picture_ = std::move(p); }
+
+namespace {
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Wildcard match without regard to ASCII case; "?" takes one whole character.
+bool wild(const std::string& s, std::size_t si, const std::string& p, std::size_t pi) {
+  std::size_t star_p = std::string::npos, star_s = 0;
+  while (si < s.size()) {
+    if (pi < p.size() && p[pi] == '*') {
+      star_p = ++pi;
+      star_s = si;
+    } else if (pi < p.size() && p[pi] == '?') {
+      si = utf8::next(s, si);
+      ++pi;
+    } else if (pi < p.size() && fold(p[pi]) == fold(s[si])) {
+      ++si;
+      ++pi;
+    } else if (star_p != std::string::npos) {
+      pi = star_p;
+      si = star_s = utf8::next(s, star_s);
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == '*') ++pi;
+  return pi == p.size();
+}
+
+}  // namespace
+
+bool matches_pattern(const std::string& name, const std::string& patterns) {
+  std::size_t start = 0;
+  while (start <= patterns.size()) {
+    std::size_t end = patterns.find(';', start);
+    if (end == std::string::npos) end = patterns.size();
+    std::string one = patterns.substr(start, end - start);
+    // "*.*" matches every name, with or without a dot, as on Windows.
+    if (one == "*.*" || (!one.empty() && wild(name, 0, one, 0))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+void FileList::refresh(const std::vector<std::string>& names_in_folder) {
+  entries_.clear();
+  for (const auto& n : names_in_folder) {
+    if (matches_pattern(n, pattern_)) entries_.push_back(n);
+  }
+  // By name, as the list shows them: without regard to case first, then byte order for a stable tie.
+  std::sort(entries_.begin(), entries_.end(), [](const std::string& a, const std::string& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t k = 0; k < n; ++k) {
+      const char x = fold(a[k]), y = fold(b[k]);
+      if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+  });
+  index_ = -1;
+}
+
+std::string FileList::file_name() const {
+  if (index_ < 0 || index_ >= list_count()) return {};
+  return entries_[index_];
+}
+
+}  // namespace zel::platform

@@ -1,0 +1,92 @@
+// Pictures and the composition canvas.
+//
+// A LoadedPicture is a picture file whose header has been read: it knows its size and decodes its
+// pixels when asked, at the smallest size that still covers what will be drawn (a JPEG can be
+// decoded at n/8 of its size for a fraction of the cost). Each backend supplies the decoders; the
+// canvas, the resampling and the bitmap writer are the same everywhere.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zel::platform {
+
+// 24-bit pixels, blue-green-red, rows padded to 4 bytes, stored bottom-up exactly as in a BMP file,
+// so the canvas is written with one call.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> data;
+
+  static int stride_for(int width) { return (width * 3 + 3) & ~3; }
+  int stride() const { return stride_for(width); }
+  // Row y counted from the top.
+  std::uint8_t* row(int y) { return data.data() + static_cast<std::size_t>(height - 1 - y) * stride(); }
+  const std::uint8_t* row(int y) const {
+    return data.data() + static_cast<std::size_t>(height - 1 - y) * stride();
+  }
+  // Resizes, reusing the buffer when it is large enough. Contents are undefined afterwards.
+  void resize(int w, int h);
+};
+
+// Decoded pixels handed from a decoder to the canvas: top-down rows of 3 bytes a pixel, R G B.
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  int stride = 0;  // bytes from one row to the next
+  std::vector<std::uint8_t> rgb;
+  const std::uint8_t* row(int y) const { return rgb.data() + static_cast<std::size_t>(y) * stride; }
+};
+
+class LoadedPicture {
+ public:
+  virtual ~LoadedPicture() = default;
+  // The picture's own size in pixels.
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+  // Decodes the picture at a size that is at least want_w x want_h where the format allows a
+  // cheaper smaller decode, otherwise at its own size. False when the data turns out to be broken.
+  virtual bool decode(int want_w, int want_h, Pixels& out) = 0;
+};
+
+// Largest picture side and area the program accepts; larger declared sizes are refused before any
+// memory is taken for them.
+constexpr int kMaxPictureSide = 32768;
+constexpr std::int64_t kMaxPicturePixels = 1LL << 28;  // 268 megapixels
+
+// Working memory of the resampler: the filter tables of both axes and one intermediate row, kept
+// from one draw to the next so that a change allocates nothing once the sizes have been seen.
+struct ResampleBuffers {
+  std::vector<std::int32_t> x_start, y_start;    // first source pixel of each output pixel
+  std::vector<std::int16_t> x_weight, y_weight;  // taps of each output pixel, 1.0 = 1 << 14
+  std::vector<std::int32_t> sum;                 // one row being filtered vertically
+  std::vector<std::int16_t> row;                 // the same row, filtered, 1.0 = 1 << 6
+};
+
+class Canvas {
+ public:
+  const Image& image() const { return image_; }
+  Image& image() { return image_; }
+  int width() const { return image_.width; }
+  int height() const { return image_.height; }
+
+  // Sizes the drawing area in pixels; what it holds afterwards is undefined until the next fill.
+  void resize(int w, int h) { image_.resize(w, h); }
+  // Fills the rectangle (inclusive corners, clipped to the canvas) with a 0x00BBGGRR colour.
+  void fill(int x1, int y1, int x2, int y2, std::uint32_t colour);
+  // Draws the picture with its top-left corner at (x, y) stretched to w x h (real numbers; the
+  // parts outside the canvas are cut). False when the picture cannot be decoded.
+  bool draw(LoadedPicture& picture, double x, double y, double w, double h);
+  // The 54-byte header of a 24-bit BMP file holding the canvas; image().data follows it unchanged.
+  std::array<std::uint8_t, 54> bmp_header() const;
+
+ private:
+  Image image_;
+  Pixels scratch_;  // decoded picture, reused between draws
+  ResampleBuffers resample_;
+};
+
+}  // namespace zel::platform

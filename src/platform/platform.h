@@ -1,0 +1,95 @@
+// What the program needs of the system it runs on, behind one interface: the backends' peers for
+// controls, message boxes, system facts, the colour dialog, picture loading, files, and the system
+// calls the program makes by name.
+//
+// Two backends implement it: the in-memory one (platform/memory), on which every behaviour runs in
+// the unit tests, and the Win32 one (platform/win32), which is the product.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+#include "platform/picture.h"
+#include "platform/system_calls.h"
+
+namespace zel::platform {
+
+enum class MsgButtons { Ok, OkCancel };
+enum class MsgIcon { None, Exclamation };
+enum class MsgResult { Ok, Cancel };
+
+struct DateTime {
+  int year = 2000, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0;
+  int millisecond = 0;
+};
+
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
+// Files, named by the program's paths: the program folder followed by parts that begin with "\".
+// A write replaces the whole file so that it is never seen half-written: the bytes go to a
+// temporary file beside it, are flushed, and the temporary file is renamed over the old one.
+class Files {
+ public:
+  virtual ~Files() = default;
+  virtual bool read(const std::string& path, std::vector<std::uint8_t>& out) = 0;
+  virtual bool write_replace(const std::string& path, std::span<const std::span<const std::uint8_t>> parts) = 0;
+  // True when the folder was made; false when it exists already or cannot be made.
+  virtual bool make_folder(const std::string& path) = 0;
+  // The names of the files in a folder, hidden and system files left out. Empty when it cannot be read.
+  virtual std::vector<std::string> list_folder(const std::string& path) = 0;
+  virtual bool exists(const std::string& path) = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Gives every control of the window (and the window) its native peer.
+  virtual void realize(Window& window) = 0;
+
+  // Message box: modal, tells which button was pressed.
+  virtual MsgResult message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
+                                const std::string& caption) = 0;
+
+  // Colour dialog: modal, starting from `initial` (0x00BBGGRR); nullopt on Cancel or failure.
+  virtual std::optional<std::uint32_t> choose_color(std::uint32_t initial) = 0;
+
+  // System facts.
+  virtual Size screen_pixels() = 0;
+  virtual int twips_per_pixel_x() = 0;
+  virtual int twips_per_pixel_y() = 0;
+  virtual std::string program_folder() = 0;  // no trailing separator
+  virtual bool earlier_instance() = 0;
+  virtual void set_clipboard_text(const std::string& text) = 0;
+  virtual std::string clipboard_text() = 0;
+  virtual DateTime now() = 0;
+  virtual std::string date_separator() = 0;
+  virtual std::string time_separator() = 0;
+  // Uniform in [0, 1); randomize() reseeds from the clock.
+  virtual double rnd() = 0;
+  virtual void randomize() = 0;
+
+  // Text in the system's ANSI code page; nullopt when a character cannot be represented.
+  virtual std::optional<std::string> to_ansi(const std::string& utf8) = 0;
+  virtual std::optional<std::string> from_ansi(const std::string& ansi) = 0;
+
+  // Reads a picture file's header: nullptr when it is not a picture this program can show.
+  virtual std::unique_ptr<LoadedPicture> load_picture(const std::string& path) = 0;
+
+  virtual Files& files() = 0;
+  virtual SystemCalls& calls() = 0;
+
+  // Ends the program at once: all windows go, no further handler runs.
+  virtual void end_program() = 0;
+};
+
+}  // namespace zel::platform

@@ -1,0 +1,42 @@
+// Resampling a decoded picture into the canvas.
+//
+// A separable Lanczos filter (three lobes) in fixed point: when shrinking, the filter is widened by
+// the scale factor so every source pixel counts (area-covering, no skipped pixels); when enlarging it
+// interpolates. Pixels beyond the picture's edges repeat the edge pixel. Results are clamped to
+// 0..255, which also cuts the filter's overshoot next to hard edges at black and white.
+//
+// Geometry: the picture covers the real rectangle [x, x + w) x [y, y + h) of the canvas. Canvas pixel
+// i (centre i + 0.5) samples the picture at (i + 0.5 - x) * picture_width / w, so a fractional
+// position or size shifts the picture by that fraction; the pixels written are those whose index lies
+// in [round(x), round(x + w)) (round = half up), cut to the canvas.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/picture.h"
+
+namespace zel::platform {
+
+// Fractional bits of the filter weights (1.0 = 1 << kWeightBits).
+constexpr int kWeightBits = 14;
+
+// The canvas pixels [begin, end) a real span [pos, pos + size) covers, cut to [0, limit).
+struct PixelSpan {
+  int begin = 0;
+  int end = 0;
+  bool empty() const { return end <= begin; }
+};
+PixelSpan covered_pixels(double pos, double size, int limit);
+
+// Filter taps of one axis: output pixel begin + i reads taps source pixels from start[i] on with the
+// weights weight[i * taps .. i * taps + taps), which add up to exactly 1 << kWeightBits.
+// Returns taps.
+int build_axis_filter(int source_size, double pos, double size, PixelSpan out,
+                      std::vector<std::int32_t>& start, std::vector<std::int16_t>& weight);
+
+// Draws src stretched over [x, x + w) x [y, y + h) into dst, cut to dst. Sizes must be positive.
+void resample_into(const Pixels& src, Image& dst, double x, double y, double w, double h,
+                   ResampleBuffers& buffers);
+
+}  // namespace zel::platform

@@ -1,0 +1,297 @@
+// System facts, message boxes, the colour dialog, the clipboard, code pages and the message loop.
+#include "platform/win32/win32_platform.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <wincodec.h>
+
+#include "platform/win32/win32_text.h"
+#include "platform/win32/win32_windows.h"
+
+namespace zel::platform::win32 {
+
+// Counts a modal box or dialog while it is open: timer ticks that arrive meanwhile are dropped, so
+// that a tick never runs the program's logic inside another handler that is waiting for an answer.
+class Win32Platform::ModalScope {
+ public:
+  explicit ModalScope(Win32Platform& p) : p_(p) { ++p_.modal_depth_; }
+  ~ModalScope() { --p_.modal_depth_; }
+  ModalScope(const ModalScope&) = delete;
+  ModalScope& operator=(const ModalScope&) = delete;
+
+ private:
+  Win32Platform& p_;
+};
+
+Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance), calls_(*this) {
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&icc);
+  com_ready_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  if (HDC dc = GetDC(nullptr)) {
+    dpi_ = GetDeviceCaps(dc, LOGPIXELSX);
+    ReleaseDC(nullptr, dc);
+  }
+  if (dpi_ <= 0) dpi_ = 96;
+  taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
+  randomize();
+}
+
+Win32Platform::~Win32Platform() {
+  if (wic_factory_) wic_factory_->Release();
+  for (auto& [key, f] : fonts_) DeleteObject(f);
+  for (auto& [key, i] : icons_) DestroyIcon(i);
+  for (auto& [key, b] : brushes_) DeleteObject(b);
+  if (instance_mutex_) CloseHandle(instance_mutex_);
+  if (com_ready_) CoUninitialize();
+}
+
+// ---- units, fonts, icons, brushes ----
+
+int Win32Platform::twips_per_pixel_x() { return 1440 / dpi_; }
+int Win32Platform::twips_per_pixel_y() { return 1440 / dpi_; }
+int Win32Platform::to_pixels_x(int twips) const { return MulDiv(twips, dpi_, 1440); }
+int Win32Platform::to_pixels_y(int twips) const { return MulDiv(twips, dpi_, 1440); }
+
+HFONT Win32Platform::font(const Font& f) {
+  // Controls without a font of their own use the Japanese UI font the program is laid out for.
+  const std::string name = f.name.empty() ? "ＭＳ Ｐゴシック" : f.name;
+  const int charset = f.name.empty() ? SHIFTJIS_CHARSET : f.charset;
+  const std::string key = name + "|" + std::to_string(f.points) + "|" + (f.bold ? "b" : "") + "|" +
+                          std::to_string(charset);
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  LOGFONTW lf{};
+  lf.lfHeight = -MulDiv(f.points, dpi_, 72);
+  lf.lfWeight = f.bold ? FW_BOLD : FW_NORMAL;
+  lf.lfCharSet = static_cast<BYTE>(charset);
+  lf.lfQuality = DEFAULT_QUALITY;
+  const std::wstring wname = widen(name);
+  lstrcpynW(lf.lfFaceName, wname.c_str(), LF_FACESIZE);
+  HFONT h = CreateFontIndirectW(&lf);
+  if (!h) h = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  fonts_[key] = h;
+  return h;
+}
+
+HICON Win32Platform::icon(const std::string& name, int size) {
+  if (name.empty()) return nullptr;
+  const auto key = std::make_pair(name, size);
+  if (auto it = icons_.find(key); it != icons_.end()) return it->second;
+  const std::wstring wname = widen(name);
+  HICON h = static_cast<HICON>(LoadImageW(instance_, wname.c_str(), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+  if (h) icons_[key] = h;
+  return h;
+}
+
+COLORREF Win32Platform::resolve_colour(std::uint32_t colour) {
+  // 0x800000nn names system colour nn, as the toolkit's colour properties do.
+  if (colour & 0x80000000u) return GetSysColor(static_cast<int>(colour & 0xFF));
+  return static_cast<COLORREF>(colour & 0x00FFFFFFu);
+}
+
+HBRUSH Win32Platform::brush(COLORREF c) {
+  if (auto it = brushes_.find(c); it != brushes_.end()) return it->second;
+  HBRUSH b = CreateSolidBrush(c);
+  brushes_[c] = b;
+  return b;
+}
+
+HICON Win32Platform::icon_of_handle(std::uint32_t handle) const {
+  auto it = icon_handles_.find(handle);
+  return it == icon_handles_.end() ? from_handle<HICON>(handle) : it->second;
+}
+
+// ---- message boxes and the colour dialog ----
+
+HWND Win32Platform::modal_owner() const {
+  HWND active = GetActiveWindow();
+  if (active && IsWindowVisible(active)) {
+    for (WindowPeer* w : windows_)
+      if (w->hwnd() == active) return active;
+  }
+  return nullptr;
+}
+
+MsgResult Win32Platform::message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
+                                     const std::string& caption) {
+  if (ended_) return MsgResult::Cancel;
+  ModalScope modal(*this);
+  HWND owner = modal_owner();
+  UINT type = buttons == MsgButtons::OkCancel ? MB_OKCANCEL : MB_OK;
+  if (icon == MsgIcon::Exclamation) type |= MB_ICONEXCLAMATION;
+  // Without a visible window of ours to own it, the box keeps all our windows waiting and comes to
+  // the front: the program is resident and has nothing else on screen.
+  if (!owner) type |= MB_TASKMODAL | MB_SETFOREGROUND | MB_TOPMOST;
+  const int r = MessageBoxW(owner, widen(text).c_str(), widen(caption).c_str(), type);
+  return r == IDOK ? MsgResult::Ok : MsgResult::Cancel;
+}
+
+std::optional<std::uint32_t> Win32Platform::choose_color(std::uint32_t initial) {
+  if (ended_) return std::nullopt;
+  ModalScope modal(*this);
+  CHOOSECOLORW cc{};
+  cc.lStructSize = sizeof cc;
+  cc.hwndOwner = modal_owner();
+  cc.rgbResult = static_cast<COLORREF>(initial & 0x00FFFFFFu);
+  cc.lpCustColors = custom_colours_;
+  cc.Flags = CC_RGBINIT;
+  if (!ChooseColorW(&cc)) return std::nullopt;
+  return static_cast<std::uint32_t>(cc.rgbResult) & 0x00FFFFFFu;
+}
+
+// ---- system facts ----
+
+Size Win32Platform::screen_pixels() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+std::string Win32Platform::program_folder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return narrow(slash == std::wstring::npos ? std::wstring() : path.substr(0, slash));
+}
+
+bool Win32Platform::earlier_instance() {
+  // A named mutex per user session; the first instance keeps it until it ends.
+  if (!instance_mutex_) instance_mutex_ = CreateMutexW(nullptr, FALSE, L"Local\\zel_vazu.resident");
+  return instance_mutex_ && GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+static bool open_clipboard() {
+  // Another program may hold the clipboard for a moment.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (OpenClipboard(nullptr)) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+void Win32Platform::set_clipboard_text(const std::string& text) {
+  const std::wstring w = widen(text);
+  if (!open_clipboard()) return;
+  EmptyClipboard();
+  if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (w.size() + 1) * sizeof(wchar_t))) {
+    if (auto* dst = static_cast<wchar_t*>(GlobalLock(mem))) {
+      std::copy(w.c_str(), w.c_str() + w.size() + 1, dst);
+      GlobalUnlock(mem);
+      if (!SetClipboardData(CF_UNICODETEXT, mem)) GlobalFree(mem);
+    } else {
+      GlobalFree(mem);
+    }
+  }
+  CloseClipboard();
+}
+
+std::string Win32Platform::clipboard_text() {
+  std::string out;
+  if (!open_clipboard()) return out;
+  if (HANDLE mem = GetClipboardData(CF_UNICODETEXT)) {
+    if (auto* src = static_cast<const wchar_t*>(GlobalLock(mem))) {
+      out = narrow(std::wstring(src));
+      GlobalUnlock(mem);
+    }
+  }
+  CloseClipboard();
+  return out;
+}
+
+DateTime Win32Platform::now() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+}
+
+static std::string locale_text(LCTYPE what, const char* fallback) {
+  wchar_t buf[16] = {};
+  const int n = GetLocaleInfoW(LOCALE_USER_DEFAULT, what, buf, 16);
+  if (n <= 1) return fallback;
+  return narrow(buf, n - 1);
+}
+
+std::string Win32Platform::date_separator() { return locale_text(LOCALE_SDATE, "/"); }
+std::string Win32Platform::time_separator() { return locale_text(LOCALE_STIME, ":"); }
+
+void Win32Platform::randomize() {
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  const std::uint64_t clock = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  random_.reseed(clock ^ (static_cast<std::uint64_t>(counter.QuadPart) * 0x9E3779B97F4A7C15ull));
+}
+
+std::optional<std::string> Win32Platform::to_ansi(const std::string& utf8) {
+  const std::wstring w = widen(utf8);
+  if (w.empty()) return std::string();
+  BOOL used_default = FALSE;
+  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), nullptr,
+                                    0, nullptr, &used_default);
+  if (n <= 0 || used_default) return std::nullopt;
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr,
+                      &used_default);
+  if (used_default) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> Win32Platform::from_ansi(const std::string& ansi) {
+  if (ansi.empty()) return std::string();
+  const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), static_cast<int>(ansi.size()),
+                                    nullptr, 0);
+  if (n <= 0) return std::nullopt;
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), static_cast<int>(ansi.size()), w.data(), n);
+  return narrow(w);
+}
+
+// ---- the end ----
+
+void Win32Platform::end_program() {
+  if (ended_) return;
+  ended_ = true;
+  // From here on the window procedures run no handler of the program; the windows go at once.
+  for (WindowPeer* w : windows_) ShowWindow(w->hwnd(), SW_HIDE);
+  PostQuitMessage(0);
+}
+
+void Win32Platform::end_session() {
+  if (session_ended_ || ended_) return;
+  session_ended_ = true;
+  if (on_end_session) on_end_session();
+}
+
+void Win32Platform::shell_restarted() {
+  if (!ended_ && on_shell_restarted) on_shell_restarted();
+}
+
+int Win32Platform::run() {
+  MSG msg;
+  while (!ended_) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got <= 0) break;
+    // Tab, arrow keys and Enter move between and press the controls of our windows, as in a dialog.
+    HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    bool handled = false;
+    if (root) {
+      for (WindowPeer* w : windows_) {
+        if (w->hwnd() == root && w->wants_dialog_keys()) {
+          handled = IsDialogMessageW(root, &msg);
+          break;
+        }
+      }
+    }
+    if (!handled) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return 0;
+}
+
+}  // namespace zel::platform::win32

@@ -1,0 +1,148 @@
+// The Win32 backend: the program's platform on the real Windows API (the product).
+//
+// All of its state lives in one Win32Platform object that WinMain creates; the window procedures
+// reach it through the windows they serve. UI calls use the wide API; the system calls the program
+// makes by their ANSI names are made as named (win32_calls.cpp).
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/random.h"
+
+struct IWICImagingFactory;
+
+namespace zel::platform::win32 {
+
+class WindowPeer;
+
+inline std::uint32_t to_handle(const void* h) {
+  // Handles are 32 bits wide in the 32-bit program, which is the only one built.
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(h));
+}
+template <class H>
+H from_handle(std::uint32_t h) {
+  return reinterpret_cast<H>(static_cast<std::uintptr_t>(h));
+}
+
+class Win32Files : public Files {
+ public:
+  bool read(const std::string& path, std::vector<std::uint8_t>& out) override;
+  bool write_replace(const std::string& path, std::span<const std::span<const std::uint8_t>> parts) override;
+  bool make_folder(const std::string& path) override;
+  std::vector<std::string> list_folder(const std::string& path) override;
+  bool exists(const std::string& path) override;
+};
+
+class Win32Platform;
+
+class Win32Calls : public SystemCalls {
+ public:
+  explicit Win32Calls(Win32Platform& p) : platform_(p) {}
+  std::int32_t Shell_NotifyIconA(std::uint32_t dwMessage, const NotifyIconDataA& data) override;
+  std::int32_t SetWindowPos(std::uint32_t hWnd, std::int32_t hWndInsertAfter, int x, int y, int cx, int cy,
+                            std::uint32_t wFlags) override;
+  std::uint32_t SetFocus(std::uint32_t hWnd) override;
+  std::int32_t SystemParametersInfoA(std::uint32_t uAction, std::uint32_t uParam, const std::string& lpvParam,
+                                     std::uint32_t fuWinIni) override;
+  std::int32_t SystemParametersInfoW(std::uint32_t uAction, std::uint32_t uParam, const std::string& lpvParam,
+                                     std::uint32_t fuWinIni) override;
+  std::int32_t RegOpenKeyExA(HKey hKey, const std::string& lpSubKey, std::uint32_t ulOptions,
+                             std::uint32_t samDesired, HKey& phkResult) override;
+  std::int32_t RegSetValueExA(HKey hKey, const std::string& lpValueName, std::uint32_t Reserved,
+                              std::uint32_t dwType, const std::uint8_t* lpData, std::uint32_t cbData) override;
+  std::int32_t RegCloseKey(HKey hKey) override;
+
+ private:
+  Win32Platform& platform_;
+};
+
+class Win32Platform : public Platform {
+ public:
+  explicit Win32Platform(HINSTANCE instance);
+  ~Win32Platform() override;
+  Win32Platform(const Win32Platform&) = delete;
+  Win32Platform& operator=(const Win32Platform&) = delete;
+
+  void realize(Window& window) override;
+  MsgResult message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
+                        const std::string& caption) override;
+  std::optional<std::uint32_t> choose_color(std::uint32_t initial) override;
+  Size screen_pixels() override;
+  int twips_per_pixel_x() override;
+  int twips_per_pixel_y() override;
+  std::string program_folder() override;
+  bool earlier_instance() override;
+  void set_clipboard_text(const std::string& text) override;
+  std::string clipboard_text() override;
+  DateTime now() override;
+  std::string date_separator() override;
+  std::string time_separator() override;
+  double rnd() override { return random_.next(); }
+  void randomize() override;
+  std::optional<std::string> to_ansi(const std::string& utf8) override;
+  std::optional<std::string> from_ansi(const std::string& ansi) override;
+  std::unique_ptr<LoadedPicture> load_picture(const std::string& path) override;
+  Files& files() override { return files_; }
+  SystemCalls& calls() override { return calls_; }
+  void end_program() override;
+
+  // Runs the message loop until end_program; returns the exit code.
+  int run();
+
+  // Set by WinMain: the session ends (the main window's unload), the shell came back.
+  std::function<void()> on_end_session;
+  std::function<void()> on_shell_restarted;
+
+  // For the peers.
+  HINSTANCE instance() const { return instance_; }
+  bool ended() const { return ended_; }
+  bool in_modal() const { return modal_depth_ > 0; }
+  int dpi() const { return dpi_; }
+  int to_pixels_x(int twips) const;
+  int to_pixels_y(int twips) const;
+  HFONT font(const Font& f);
+  HICON icon(const std::string& name, int size);
+  HBRUSH brush(COLORREF c);
+  static COLORREF resolve_colour(std::uint32_t colour);
+  UINT taskbar_created_message() const { return taskbar_created_; }
+  void end_session();
+  void shell_restarted();
+  // The icon a picture holder shows, for a handle the program hands to the shell as hIcon.
+  HICON icon_of_handle(std::uint32_t handle) const;
+  void register_icon_handle(std::uint32_t handle, HICON icon) { icon_handles_[handle] = icon; }
+  WindowPeer* main_window() const { return main_window_; }
+
+ private:
+  class ModalScope;
+  HWND modal_owner() const;
+
+  HINSTANCE instance_;
+  int dpi_ = 96;
+  bool ended_ = false;
+  bool session_ended_ = false;
+  int modal_depth_ = 0;
+  HANDLE instance_mutex_ = nullptr;
+  bool com_ready_ = false;
+  UINT taskbar_created_ = 0;
+  WindowPeer* main_window_ = nullptr;
+  std::vector<WindowPeer*> windows_;
+  Win32Files files_;
+  Win32Calls calls_;
+  Random random_;
+  COLORREF custom_colours_[16] = {};
+  std::map<std::string, HFONT> fonts_;
+  std::map<std::pair<std::string, int>, HICON> icons_;
+  std::map<COLORREF, HBRUSH> brushes_;
+  std::map<std::uint32_t, HICON> icon_handles_;
+  IWICImagingFactory* wic_factory_ = nullptr;  // made at the first picture
+
+  friend class WindowPeer;
+};
+
+}  // namespace zel::platform::win32

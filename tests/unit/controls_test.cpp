@@ -1,0 +1,163 @@
+// The toolkit's control semantics, the same for every backend.
+#include <gtest/gtest.h>
+
+#include "platform/controls.h"
+#include "platform/random.h"
+
+namespace zel::platform {
+namespace {
+
+TEST(PatternTest, MatchesLikeWindows) {
+  struct Case {
+    const char* name;
+    bool picture;
+  } cases[] = {
+      {"a.bmp", true},         {"PHOTO.JPG", true},  {"Anim.Gif", true},    {"写真.jpg", true},
+      {"a.jpeg", false},       {"a.bmp.txt", false}, {"bmp", false},      {".jpg", true},
+      {"a.jpg.bmp", true},     {"x.BmP", true},      {"notes.txt", false}, {"a.jp", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(matches_pattern(c.name, "*.bmp;*.jpg;*.gif"), c.picture) << c.name;
+  EXPECT_TRUE(matches_pattern("noext", "*.*"));
+  EXPECT_TRUE(matches_pattern("ab.txt", "a?.txt"));
+  EXPECT_TRUE(matches_pattern("あb.txt", "?b.txt"));  // "?" is one character, not one byte
+  EXPECT_FALSE(matches_pattern("abc.txt", "a?.txt"));
+}
+
+TEST(FileListTest, FiltersSortsByNameWithoutCaseAndResetsSelection) {
+  FileList list("File1");
+  list.set_pattern("*.bmp;*.jpg;*.gif");
+  list.refresh({"b.JPG", "readme.txt", "A.bmp", "c.gif", "a2.bmp"});
+  ASSERT_EQ(list.list_count(), 4);
+  EXPECT_EQ(list.list(0), "A.bmp");
+  EXPECT_EQ(list.list(1), "a2.bmp");
+  EXPECT_EQ(list.list(2), "b.JPG");
+  EXPECT_EQ(list.list(3), "c.gif");
+  EXPECT_EQ(list.file_name(), "");
+  list.set_list_index(2);
+  EXPECT_EQ(list.file_name(), "b.JPG");
+  list.refresh({});
+  EXPECT_EQ(list.list_count(), 0);
+  EXPECT_EQ(list.file_name(), "");
+}
+
+struct Radio : ::testing::Test {
+  Window w{"w"};
+  Frame f1{"f1"}, f2{"f2"};
+  OptionButton a{"a"}, b{"b"}, c{"c"}, d{"d"};
+  int clicks_a = 0, clicks_b = 0, clicks_c = 0;
+  Radio() {
+    w.add(f1);
+    w.add(a, &f1);
+    w.add(b, &f1);
+    w.add(f2);
+    w.add(c, &f2);
+    w.add(d, &f2);
+    b.set_value(true);
+    d.set_value(true);
+    a.on_click = [this] { ++clicks_a; };
+    b.on_click = [this] { ++clicks_b; };
+    c.on_click = [this] { ++clicks_c; };
+  }
+};
+
+TEST_F(Radio, SelectingFromCodeRunsTheClickOnceAndOnlyInItsFrame) {
+  a.set_value(true);
+  EXPECT_TRUE(a.value());
+  EXPECT_FALSE(b.value());
+  EXPECT_TRUE(d.value());  // the other frame keeps its choice
+  EXPECT_EQ(clicks_a, 1);
+  EXPECT_EQ(clicks_b, 0);
+  a.set_value(true);  // already selected: nothing runs
+  EXPECT_EQ(clicks_a, 1);
+  b.user_click();  // a user's click is the same thing
+  EXPECT_TRUE(b.value());
+  EXPECT_FALSE(a.value());
+  EXPECT_EQ(clicks_b, 1);
+  c.set_value(true);
+  EXPECT_FALSE(d.value());
+  EXPECT_TRUE(b.value());
+  EXPECT_EQ(clicks_c, 1);
+}
+
+TEST(SliderTest, ChangeRunsOnANewValueOnlyAndOutOfRangeIsRefused) {
+  Slider s("HScroll1");
+  s.set_range(1, 180, 1, 30);
+  s.set_value(60);
+  int changes = 0;
+  s.on_change = [&] { ++changes; };
+  EXPECT_TRUE(s.set_value(60));
+  EXPECT_EQ(changes, 0);
+  EXPECT_TRUE(s.set_value(61));
+  EXPECT_EQ(changes, 1);
+  s.user_set_value(180);
+  EXPECT_EQ(changes, 2);
+  for (int bad : {0, 181, -5, 40000}) {
+    EXPECT_FALSE(s.set_value(bad)) << bad;
+  }
+  EXPECT_EQ(s.value(), 180);
+  EXPECT_EQ(changes, 2);
+}
+
+TEST(TimerTest, TicksOnlyWhileEnabled) {
+  Timer t("Timer1");
+  int ticks = 0;
+  t.on_tick = [&] { ++ticks; };
+  t.user_tick();
+  t.set_enabled(true);
+  t.user_tick();
+  t.set_enabled(false);
+  t.user_tick();
+  EXPECT_EQ(ticks, 1);
+}
+
+TEST(TextBoxTest, ReplaceSelectionCountsCharactersNotBytes) {
+  TextBox t("Text1");
+  t.set_text("日本語テキスト");
+  t.set_selection(2, 3);  // "語テキ"
+  t.replace_selection("★");
+  EXPECT_EQ(t.text(), "日本★スト");
+  EXPECT_EQ(t.sel_start(), 3);
+  EXPECT_EQ(t.sel_length(), 0);
+  t.replace_selection("ab");  // nothing selected: inserts at the caret
+  EXPECT_EQ(t.text(), "日本★abスト");
+  t.set_selection(100, 5);  // clamped to the text
+  t.replace_selection("!");
+  EXPECT_EQ(t.text(), "日本★abスト!");
+}
+
+TEST(WindowTest, HidingKeepsControlsAndTitleBarCloseAsksTheProgram) {
+  Window w("Form1");
+  Label l("Label1");
+  w.add(l);
+  l.set_caption("kept");
+  w.show();
+  w.hide();
+  w.show();
+  EXPECT_EQ(l.caption(), "kept");
+  int unloads = 0;
+  w.on_unload = [&] { ++unloads; };
+  w.on_query_unload = [&] {
+    w.hide();
+    return true;
+  };
+  w.user_close();
+  EXPECT_FALSE(w.visible());
+  EXPECT_EQ(unloads, 0);
+}
+
+TEST(RandomTest, TwoReseedsFromTheSameClockReadingDoNotReplay) {
+  Random r;
+  r.reseed(1234);
+  const double a = r.next();
+  r.reseed(1234);
+  const double b = r.next();
+  EXPECT_NE(a, b);
+  // Uniform enough: the low and high halves are both well used.
+  int low = 0;
+  for (int k = 0; k < 10000; ++k) low += r.next() < 0.5;
+  EXPECT_GT(low, 4700);
+  EXPECT_LT(low, 5300);
+}
+
+}  // namespace
+}  // namespace zel::platform

@@ -1,0 +1,147 @@
+// The settings dialog: layout, initial choices, placement, closing and the colour button.
+#include "harness.h"
+
+namespace zel::test {
+namespace {
+
+class DialogTest : public ProgramTest {
+ protected:
+  DialogTest() {
+    earlier_run();
+    picture("a.bmp", 4, 4, 0xFF);
+  }
+};
+
+TEST_F(DialogTest, LayoutCaptionsAndTooltips) {
+  auto& f = start().form1;
+  EXPECT_EQ(f.window.caption(), "ルポタ設定ダイアログ\u3000" + kAuthorCredit);
+  EXPECT_EQ(f.window.bounds().width, 7200);
+  EXPECT_EQ(f.window.bounds().height, 1425);
+  EXPECT_TRUE(f.window.style().control_box);
+  EXPECT_FALSE(f.window.style().min_button);
+  EXPECT_FALSE(f.window.style().max_button);
+
+  struct Row {
+    platform::Control* c;
+    const char* caption;
+    int left, top, width, height;
+    const char* tip;
+  } rows[] = {
+      {&f.Frame1, "Timer chenge", 2760, 0, 1575, 615, "設定した時間で壁紙がチェンジします。"},
+      {&f.Option1, "on", 240, 240, 495, 255, "設定した時間で壁紙がチェンジします。"},
+      {&f.Option2, "off", 840, 240, 615, 255, "設定した時間で壁紙がチェンジします。"},
+      {&f.Frame2, "Randam chenge", 4440, 0, 1575, 615, "壁紙をランダムでチェンジします。"},
+      {&f.Option4, "on", 240, 240, 495, 255, "壁紙をランダムでチェンジします。"},
+      {&f.Option3, "off", 840, 240, 615, 255, "壁紙をランダムでチェンジします。"},
+      {&f.Frame3, "Just fit", 4440, 720, 1575, 615, "画面に壁紙を自動でフィットさせます。"},
+      {&f.Option5, "on", 240, 240, 495, 255, "画面に壁紙を自動でフィットさせます。"},
+      {&f.Option6, "off", 840, 240, 615, 255, "画面に壁紙を自動でフィットさせます。"},
+      {&f.Command3, "", 6360, 0, 735, 615, "強制的に壁紙をチェンジします。"},
+      {&f.Picture1, "", 2760, 720, 855, 375, "余白部分の色です。"},
+      {&f.Command4, "BG color", 2760, 1080, 855, 255, "余白部分の色を設定します。"},
+      {&f.Command5, "メモ", 3720, 720, 615, 615, "メモ画面を起動します。"},
+      {&f.Command2, "閉じる", 6120, 720, 975, 255, "このダイアログを閉じるだけです。"},
+      {&f.Command1, "終了", 6120, 1080, 975, 255, "常駐を終了します。"},
+      {&f.HScroll1, "", 120, 960, 2535, 255, ""},
+      {&f.Label3, "時間 --:--", 120, 120, 2055, 255, ""},
+      {&f.Label2, "", 240, 720, 2295, 255, ""},
+      {&f.Label1, "壁紙はチェンジしません", 240, 480, 2295, 255, ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.c->name());
+    EXPECT_EQ(r.c->caption(), r.caption);
+    EXPECT_EQ(r.c->bounds().left, r.left);
+    EXPECT_EQ(r.c->bounds().top, r.top);
+    EXPECT_EQ(r.c->bounds().width, r.width);
+    EXPECT_EQ(r.c->bounds().height, r.height);
+    EXPECT_EQ(r.c->tooltip(), r.tip);
+  }
+  EXPECT_EQ(f.Option1.container(), &f.Frame1);
+  EXPECT_EQ(f.Option3.container(), &f.Frame2);
+  EXPECT_EQ(f.Option6.container(), &f.Frame3);
+  EXPECT_EQ(f.Command3.icon(), "zel_vazu");
+  EXPECT_EQ(f.Label3.font().name, "ＭＳ Ｐゴシック");
+  EXPECT_EQ(f.Label3.font().points, 9);
+  EXPECT_TRUE(f.Label3.font().bold);
+  EXPECT_EQ(f.Label3.font().charset, 128);
+}
+
+TEST_F(DialogTest, InitialChoices) {
+  auto& f = start().form1;
+  EXPECT_FALSE(f.Option1.value());
+  EXPECT_TRUE(f.Option2.value());
+  EXPECT_FALSE(f.Option4.value());
+  EXPECT_TRUE(f.Option3.value());
+  EXPECT_TRUE(f.Option5.value());
+  EXPECT_FALSE(f.Option6.value());
+  EXPECT_EQ(f.HScroll1.value(), 60);
+  EXPECT_EQ(f.HScroll1.min(), 1);
+  EXPECT_EQ(f.HScroll1.max(), 180);
+  EXPECT_EQ(f.HScroll1.small_change(), 1);
+  EXPECT_EQ(f.HScroll1.large_change(), 30);
+  EXPECT_FALSE(f.Picture1.has_back_color());
+}
+
+TEST_F(DialogTest, PlacedAtTheBottomRightInTwips) {
+  sys.screen = {1024, 768};
+  auto& f = start().form1;
+  // 1024 * 15 - (7200 + 900) and 768 * 15 - (1425 + 356.25), rounded.
+  EXPECT_EQ(f.window.bounds().left, 7260);
+  EXPECT_EQ(f.window.bounds().top, 9739);
+}
+
+TEST_F(DialogTest, CloseOnlyHidesAndReopeningShowsTheSameChoices) {
+  auto& z = start();
+  auto& f = z.form1;
+  z.PIC_MouseMove(0, 0, 0x204, 0);
+  f.Option1.user_click();
+  f.Option4.user_click();
+  f.HScroll1.user_set_value(25);
+  const std::string l1 = f.Label1.caption(), l2 = f.Label2.caption();
+  f.Command2.user_click();
+  EXPECT_FALSE(f.window.visible());
+  z.PIC_MouseMove(0, 0, 0x204, 0);
+  EXPECT_TRUE(f.window.visible());
+  EXPECT_TRUE(f.Option1.value());
+  EXPECT_TRUE(f.Option4.value());
+  EXPECT_EQ(f.HScroll1.value(), 25);
+  EXPECT_EQ(f.Label1.caption(), l1);
+  EXPECT_EQ(f.Label2.caption(), l2);
+  // The title bar's close box does the same.
+  f.window.user_close();
+  EXPECT_FALSE(f.window.visible());
+  EXPECT_TRUE(z.running());
+  EXPECT_TRUE(f.Option4.value());
+}
+
+TEST_F(DialogTest, ColourButtonCancelChangesNothingAndAChoiceSetsTheMarginAndSwatch) {
+  auto& z = start();
+  auto& f = z.form1;
+  const auto messages = sys.messages.size();
+  const auto wallpapers = sys.memory_calls().wallpaper.size();
+  f.Command4.user_click();  // Cancel
+  EXPECT_FALSE(z.bg_col.has_value());
+  EXPECT_FALSE(f.Picture1.has_back_color());
+  sys.colour_answers.push_back(0x00336699u);
+  f.Command4.user_click();
+  EXPECT_EQ(z.bg_col, 0x00336699u);
+  EXPECT_EQ(f.Picture1.back_color(), 0x00336699u);
+  f.Command4.user_click();  // Cancel again: the choice stays
+  EXPECT_EQ(z.bg_col, 0x00336699u);
+  // The dialog starts from its own colour, then from the one it last gave.
+  EXPECT_EQ(sys.colour_dialog_starts, (std::vector<std::uint32_t>{0u, 0u, 0x00336699u}));
+  EXPECT_EQ(sys.messages.size(), messages);
+  EXPECT_EQ(sys.memory_calls().wallpaper.size(), wallpapers);  // no change by itself
+}
+
+TEST_F(DialogTest, ChangeNowChangesTheWallpaper) {
+  picture("b.bmp", 4, 4, 0xFF00);
+  auto& z = start();
+  const int before = z.i;
+  z.form1.Command3.user_click();
+  EXPECT_EQ(sys.memory_calls().wallpaper.size(), 2u);
+  EXPECT_NE(z.i, before);
+}
+
+}  // namespace
+}  // namespace zel::test

@@ -1,0 +1,140 @@
+// A program folder of the test's own and the program on the in-memory platform.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/zel_vazu.h"
+#include "platform/memory/memory_platform.h"
+
+namespace zel::test {
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class TempFolder {
+ public:
+  TempFolder() {
+    static int counter = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("zel_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::all, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void write_bytes(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::vector<std::uint8_t> read_bytes(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// A 24-bit BMP of one colour (0x00BBGGRR), or with a pixel function.
+template <class F>
+std::vector<std::uint8_t> make_bmp(int w, int h, F colour_at) {
+  const int stride = (w * 3 + 3) & ~3;
+  const std::uint32_t size = 54 + static_cast<std::uint32_t>(stride * h);
+  std::vector<std::uint8_t> b(size, 0);
+  auto put32 = [&](int at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, size);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(w));
+  put32(22, static_cast<std::uint32_t>(h));
+  b[26] = 1;
+  b[28] = 24;
+  put32(34, static_cast<std::uint32_t>(stride * h));
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row = b.data() + 54 + static_cast<std::size_t>(h - 1 - y) * stride;
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t c = colour_at(x, y);
+      row[x * 3 + 0] = static_cast<std::uint8_t>(c >> 16);
+      row[x * 3 + 1] = static_cast<std::uint8_t>(c >> 8);
+      row[x * 3 + 2] = static_cast<std::uint8_t>(c);
+    }
+  }
+  return b;
+}
+
+inline std::vector<std::uint8_t> make_bmp(int w, int h, std::uint32_t colour) {
+  return make_bmp(w, h, [colour](int, int) { return colour; });
+}
+
+// Reads a pixel (0x00BBGGRR) of a 24-bit bottom-up BMP file.
+inline std::uint32_t bmp_pixel(const std::vector<std::uint8_t>& b, int x, int y) {
+  auto get32 = [&](int at) {
+    return static_cast<std::uint32_t>(b[at]) | (b[at + 1] << 8) | (b[at + 2] << 16) |
+           (static_cast<std::uint32_t>(b[at + 3]) << 24);
+  };
+  const int w = static_cast<int>(get32(18));
+  const int h = static_cast<int>(get32(22));
+  const int stride = (w * 3 + 3) & ~3;
+  const std::uint8_t* p = b.data() + get32(10) + static_cast<std::size_t>(h - 1 - y) * stride + x * 3;
+  return p[2] | (p[1] << 8) | (p[0] << 16);
+}
+
+inline int bmp_width(const std::vector<std::uint8_t>& b) { return b[18] | (b[19] << 8) | (b[20] << 16); }
+inline int bmp_height(const std::vector<std::uint8_t>& b) { return b[22] | (b[23] << 8) | (b[24] << 16); }
+
+// The program on the in-memory platform, in a folder of its own.
+class ProgramTest : public ::testing::Test {
+ protected:
+  TempFolder folder;
+  platform::memory::MemoryPlatform sys{folder.str()};
+  std::unique_ptr<zel_vazu> app;
+
+  ProgramTest() {
+    sys.clock = {2026, 12, 12, 9, 30, 15, 0};
+    sys.screen = {64, 48};
+  }
+
+  zel_vazu& make() {
+    app = std::make_unique<zel_vazu>(sys);
+    return *app;
+  }
+  zel_vazu& start() {
+    make().start();
+    return *app;
+  }
+  // Makes the data folder as an earlier run would have, so that a start reads instead of making it.
+  void earlier_run() { std::filesystem::create_directories(folder.path() / "zel"); }
+  void picture(const std::string& name, int w, int h, std::uint32_t colour) {
+    write_bytes(folder.path() / name, make_bmp(w, h, colour));
+  }
+  std::filesystem::path data(const std::string& name) const { return folder.path() / "zel" / name; }
+  std::vector<std::string> message_texts() const {
+    std::vector<std::string> t;
+    for (const auto& m : sys.messages) t.push_back(m.text);
+    return t;
+  }
+  std::string no_picture_message() const {
+    return "画像がありません\r\nzel_vazu.exeのあるフォルダ… " + folder.str() + " に\r\n壁紙にしたい画像を入れてください";
+  }
+};
+
+}  // namespace zel::test
