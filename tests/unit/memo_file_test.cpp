@@ -1,0 +1,275 @@
+// The memo file, the automatic backup at start, loading, saving and the dated copies.
+#include <algorithm>
+
+#include "harness.h"
+#include "memo/memo_record.h"
+
+namespace zel::test {
+namespace {
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+const std::string kSaveFailed = "メモのセーブに失敗しました\r\nバックアップファイルを確認してください";
+const std::string kLoadFailed = "メモのロードに失敗しました\r\nバックアップファイルを確認してください";
+const std::string kNoMemo = "メモがありません";
+const std::string kBackupFailed = "自動バックアップに失敗しました";
+const std::string kBroken = "メモがこわれています\r\n自動バックアップに失敗しました";
+
+std::vector<std::uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
+std::string string_of(const std::vector<std::uint8_t>& b) { return {b.begin(), b.end()}; }
+
+// Each case in a data folder of an earlier run with one picture, so that a start shows no message
+// but the memo's own.
+class MemoFileTest : public ProgramTest {
+ protected:
+  MemoFileTest() {
+    earlier_run();
+    picture("a.bmp", 4, 4, 0xFF);
+  }
+  void memo_file(const std::string& bytes) { write_bytes(data("zeltxt.dat"), bytes_of(bytes)); }
+  std::string file(const std::string& name) const { return string_of(read_bytes(data(name))); }
+  void expect_all_ok_boxes() const {
+    for (const auto& m : sys.messages) {
+      EXPECT_EQ(m.buttons, MsgButtons::Ok) << m.text;
+      EXPECT_EQ(m.icon, MsgIcon::None) << m.text;
+      EXPECT_EQ(m.caption, "zel_vazu") << m.text;
+    }
+  }
+  // Quits, and starts a new run of the program on the same folder.
+  zel_vazu& restart() {
+    app->unload();
+    sys.messages.clear();
+    sys.ended = false;
+    return start();
+  }
+};
+
+TEST_F(MemoFileTest, AStartWithoutAMemoFileReportsBackupThenLoadAndStaysClosed) {
+  auto& z = start();
+  EXPECT_EQ(message_texts(), (std::vector<std::string>{kBackupFailed, kLoadFailed}));
+  expect_all_ok_boxes();
+  EXPECT_EQ(z.memo.Text1.text(), "");
+  EXPECT_FALSE(z.memo.window.visible());
+  EXPECT_FALSE(std::filesystem::exists(data("zeltxt_backup.txt")));
+  EXPECT_FALSE(std::filesystem::exists(data("zeltxt.dat")));
+}
+
+// Files with nothing to read: the backup calls the memo broken, the loading finds none.
+TEST_F(MemoFileTest, AMemoFileWithNothingToReadIsBrokenAndEmpty) {
+  for (const std::string content : {"", "   "}) {
+    memo_file(content);
+    sys.messages.clear();
+    auto& z = start();
+    EXPECT_EQ(message_texts(), (std::vector<std::string>{kBroken, kNoMemo})) << '[' << content << ']';
+    expect_all_ok_boxes();
+    EXPECT_EQ(z.memo.Text1.text(), "");
+    EXPECT_FALSE(z.memo.window.visible());
+    EXPECT_FALSE(std::filesystem::exists(data("zeltxt_backup.txt")));
+  }
+}
+
+TEST_F(MemoFileTest, ASavedEmptyMemoLoadsSilentlyAndTheWindowStaysClosed) {
+  memo_file("\"\"\r\n");
+  auto& z = start();
+  EXPECT_TRUE(sys.messages.empty());
+  EXPECT_EQ(z.memo.Text1.text(), "");
+  EXPECT_FALSE(z.memo.window.visible());
+  EXPECT_EQ(z.memo.window.caption(), "メモ");
+  EXPECT_EQ(file("zeltxt_backup.txt"), "\"\"\r\n");
+}
+
+TEST_F(MemoFileTest, ANonEmptyMemoOpensTheWindowAtStart) {
+  sys.clock = {2031, 4, 9, 23, 59, 0, 0};
+  sys.date_sep = ".";
+  memo_file("\"buy milk\"\r\n");
+  auto& z = start();
+  EXPECT_TRUE(sys.messages.empty());
+  EXPECT_EQ(z.memo.Text1.text(), "buy milk");
+  EXPECT_TRUE(z.memo.window.visible());
+  EXPECT_EQ(z.memo.window.caption(), "今日は31.04.09です");
+  EXPECT_EQ(z.memo.window.focused(), &z.memo.Text1);
+  // The start path neither raises the window nor calls SetFocus.
+  EXPECT_TRUE(sys.memory_calls().window_pos.empty());
+  EXPECT_TRUE(sys.memory_calls().focus.empty());
+}
+
+// Texts as the box holds them (UTF-8, CR LF) go out at quitting and come back at the next start
+// whole; those in the plain format are checked byte for byte.
+TEST_F(MemoFileTest, TextsSurviveQuittingAndStartingAgain) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::string> plain;  // the file's bytes when the text fits the plain format
+  } cases[] = {
+      {"several lines, commas, blank lines", "1, 2, 3\r\n\r\nfour,\r\n\r\n",
+       "\"1, 2, 3\r\n\r\nfour,\r\n\r\n\"\r\n"},
+      {"leading spaces", "   indented\r\n  too", "\"   indented\r\n  too\"\r\n"},
+      {"Japanese", "今日は晴れ。", "\"\x8d\xa1\x93\xfa\x82\xcd\x90\xb0\x82\xea\x81\x42\"\r\n"},
+      {"characters the two tables read alike", "～①㈱髙ｶﾞ￥－", "\"\x81\x60\x87\x40\x87\x8a\xfb\xfc\xb6\xde\x81\x8f\x81\x7c\"\r\n"},
+      {"quotes", "he said \"no\"\r\n\"", std::nullopt},
+      {"emoji", "😀\r\n🎉 party", std::nullopt},
+      {"minus sign U+2212 and wave dash U+301C", "−1〜2", std::nullopt},
+      {"best-fit letters", "naïve café ©", std::nullopt},
+      {"a lone character the tables disagree on", "‖", std::nullopt},
+      {"everything at once", "  \"引用\", ①−😀\r\n,\r\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    TempFolder f;
+    std::filesystem::create_directories(f.path() / "zel");
+    write_bytes(f.path() / "a.bmp", make_bmp(4, 4, std::uint32_t{0xFF}));
+    platform::memory::MemoryPlatform s1(f.str());
+    s1.screen = {64, 48};
+    {
+      zel_vazu z(s1);
+      z.start();
+      z.memo.Text1.set_text(c.text);
+      z.unload();
+    }
+    const std::string saved = string_of(read_bytes(f.path() / "zel" / "zeltxt.dat"));
+    if (c.plain) {
+      EXPECT_EQ(saved, *c.plain) << c.name;
+    } else {
+      EXPECT_EQ(saved.find(",zel-utf8:"), saved.find('"', 1) + 1) << c.name;
+    }
+
+    platform::memory::MemoryPlatform s2(f.str());
+    s2.screen = {64, 48};
+    zel_vazu z(s2);
+    z.start();
+    EXPECT_EQ(z.memo.Text1.text(), c.text) << c.name;
+    EXPECT_TRUE(z.memo.window.visible()) << c.name;
+    // The backup made at this start holds what the last run saved, in the same bytes.
+    EXPECT_EQ(string_of(read_bytes(f.path() / "zel" / "zeltxt_backup.txt")), saved) << c.name;
+    for (const auto& m : s2.messages) ADD_FAILURE() << c.name << ": " << m.text;
+  }
+}
+
+TEST_F(MemoFileTest, ARealShiftJisMemoIsLoadedAndSavedUnchanged) {
+  const auto doc = read_bytes(std::filesystem::path(ZEL_FIXTURES_DIR) / "cp932" / "mona_readme_crlf.txt");
+  const std::string record = "\"" + string_of(doc) + "\"\r\n";
+  memo_file(record);
+  auto& z = start();
+  EXPECT_TRUE(sys.messages.empty());
+  EXPECT_EQ(z.memo.Text1.text(), *sys.from_ansi(string_of(doc)));
+  z.memo.Command1.user_click();
+  EXPECT_EQ(file("zeltxt.dat"), record);
+  EXPECT_EQ(file("zeltxt_backup.txt"), record);
+}
+
+TEST_F(MemoFileTest, TheBackupHoldsThePreviousRunsMemo) {
+  auto& z1 = start();
+  z1.memo.Text1.set_text("first run");
+  auto& z2 = restart();
+  EXPECT_EQ(file("zeltxt_backup.txt"), "\"first run\"\r\n");
+  z2.memo.Text1.set_text("second run");
+  // Saved while running: the backup is made only at start.
+  z2.save_txt();
+  EXPECT_EQ(file("zeltxt.dat"), "\"second run\"\r\n");
+  EXPECT_EQ(file("zeltxt_backup.txt"), "\"first run\"\r\n");
+  auto& z3 = restart();
+  EXPECT_EQ(file("zeltxt_backup.txt"), "\"second run\"\r\n");
+  EXPECT_EQ(z3.memo.Text1.text(), "second run");
+  EXPECT_TRUE(sys.messages.empty());
+}
+
+// The backup re-reads the memo file as the loading does: an unquoted or padded record is backed
+// up as the text it holds, in the format this program writes.
+TEST_F(MemoFileTest, TheBackupIsTheRecordsTextWrittenAgain) {
+  memo_file("   \"one\r\ntwo\" trailing, junk\r\n\"second record\"\r\n");
+  auto& z = start();
+  EXPECT_EQ(file("zeltxt_backup.txt"), "\"one\r\ntwo\"\r\n");
+  EXPECT_EQ(z.memo.Text1.text(), "one\r\ntwo");
+  EXPECT_TRUE(sys.messages.empty());
+}
+
+TEST_F(MemoFileTest, AFailedBackupIsReportedAndTheMemoStillLoads) {
+  memo_file("\"kept\"\r\n");
+  sys.posix_files().fail_write_paths.insert(folder.str() + "\\zel\\zeltxt_backup.txt");
+  auto& z = start();
+  EXPECT_EQ(message_texts(), (std::vector<std::string>{kBackupFailed}));
+  expect_all_ok_boxes();
+  EXPECT_EQ(z.memo.Text1.text(), "kept");
+  EXPECT_FALSE(std::filesystem::exists(data("zeltxt_backup.txt")));
+}
+
+TEST_F(MemoFileTest, AFailedSaveIsReportedAndLeavesTheOldFileAsItWas) {
+  memo_file("\"old memo\"\r\n");
+  auto& z = start();
+  z.memo.Text1.set_text("new memo");
+  sys.posix_files().fail_writes = true;
+  z.memo.Command1.user_click();
+  EXPECT_EQ(message_texts(), (std::vector<std::string>{kSaveFailed}));
+  expect_all_ok_boxes();
+  EXPECT_FALSE(z.memo.window.visible());  // closed all the same
+  EXPECT_EQ(file("zeltxt.dat"), "\"old memo\"\r\n");
+  EXPECT_EQ(z.memo.Text1.text(), "new memo");
+  // Nothing half-written lies beside it.
+  const std::vector<std::string> known{"zel_vazu.bmp", "zel_vazu.dat", "zeltxt.dat", "zeltxt_backup.txt"};
+  for (const auto& e : std::filesystem::directory_iterator(folder.path() / "zel")) {
+    EXPECT_NE(std::find(known.begin(), known.end(), e.path().filename().string()), known.end()) << e.path();
+  }
+}
+
+TEST_F(MemoFileTest, ASaveReplacesTheWholeFile) {
+  memo_file("\"a long memo of many words\"\r\n\"and more\"\r\n");
+  auto& z = start();
+  z.memo.Text1.set_text("short");
+  z.save_txt();
+  EXPECT_EQ(file("zeltxt.dat"), "\"short\"\r\n");
+}
+
+TEST_F(MemoFileTest, QuittingSavesTheMemoEvenWhenUnchanged) {
+  memo_file("  \"same\" , x\r\n");
+  start();
+  app->unload();
+  EXPECT_EQ(file("zeltxt.dat"), "\"same\"\r\n");
+}
+
+// Loading after the start: a file that cannot be opened leaves the text, one with nothing to read
+// empties it.
+TEST_F(MemoFileTest, LoadingFailuresLeaveOrEmptyTheText) {
+  memo_file("\"saved\"\r\n");
+  auto& z = start();
+  z.memo.Text1.set_text("typed");
+  std::filesystem::remove(data("zeltxt.dat"));
+  z.load_txt();
+  EXPECT_EQ(z.memo.Text1.text(), "typed");
+  memo_file("");
+  z.load_txt();
+  EXPECT_EQ(z.memo.Text1.text(), "");
+  EXPECT_EQ(message_texts(), (std::vector<std::string>{kLoadFailed, kNoMemo}));
+  expect_all_ok_boxes();
+}
+
+TEST_F(MemoFileTest, TheDatedCopyTakesTheTextAsItIsAndTheLaterReplacesTheEarlier) {
+  sys.clock = {2009, 3, 7, 8, 0, 0, 0};
+  memo_file("\"saved\"\r\n");
+  auto& z = start();
+  z.memo.Text1.set_text("morning");
+  z.memo.Command2.user_click();
+  EXPECT_EQ(file("zeltxt090307.txt"), "\"morning\"\r\n");
+  EXPECT_EQ(file("zeltxt.dat"), "\"saved\"\r\n");  // not saved by the copy
+  sys.advance(12 * 3600);
+  z.memo.Text1.set_text("evening \"late\"");
+  z.memo.Command2.user_click();
+  EXPECT_EQ(file("zeltxt090307.txt"), string_of(memo_record::encode(sys, "evening \"late\"")));
+  sys.advance(4 * 3600);  // past midnight: a new day, a new file
+  z.memo.Command2.user_click();
+  EXPECT_TRUE(std::filesystem::exists(data("zeltxt090308.txt")));
+  EXPECT_TRUE(std::filesystem::exists(data("zeltxt090307.txt")));
+  EXPECT_TRUE(sys.messages.empty());
+}
+
+TEST_F(MemoFileTest, AFailedDatedCopyIsSilent) {
+  auto& z = start();
+  sys.messages.clear();
+  z.memo.Text1.set_text("x");
+  sys.posix_files().fail_writes = true;
+  z.copy2_txt();
+  EXPECT_TRUE(sys.messages.empty());
+  EXPECT_FALSE(std::filesystem::exists(data("zeltxt261212.txt")));
+}
+
+}  // namespace
+}  // namespace zel::test

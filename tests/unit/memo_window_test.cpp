@@ -1,0 +1,245 @@
+// The memo window: its layout, its two ways of opening, closing, the date stamp and the keys.
+#include "harness.h"
+
+namespace zel::test {
+namespace {
+
+class MemoWindowTest : public ProgramTest {
+ protected:
+  MemoWindowTest() {
+    earlier_run();
+    picture("a.bmp", 4, 4, 0xFF);
+    write_bytes(data("zeltxt.dat"), {'"', '"', '\r', '\n'});  // an empty memo: the window stays closed
+  }
+  std::string memo_file() const {
+    const auto b = read_bytes(data("zeltxt.dat"));
+    return {b.begin(), b.end()};
+  }
+};
+
+TEST_F(MemoWindowTest, LayoutAndStyle) {
+  auto& z = make();
+  auto& m = z.memo;
+  EXPECT_EQ(m.window.caption(), "メモ");
+  EXPECT_EQ(m.window.style().border, platform::Window::Border::FixedToolWindow);
+  EXPECT_FALSE(m.window.style().control_box);  // no close box: only 閉じる and Ctrl+Enter close it
+  EXPECT_FALSE(m.window.style().min_button);
+  EXPECT_FALSE(m.window.style().max_button);
+  EXPECT_FALSE(m.window.style().icon.empty());
+  EXPECT_NE(m.window.style().icon, z.PIC.icon());
+  EXPECT_EQ(m.window.bounds().width, 6030);
+  EXPECT_EQ(m.window.bounds().height, 7830);
+  EXPECT_TRUE(m.Text1.multi_line);
+  EXPECT_TRUE(m.Text1.vertical_scroll);
+  EXPECT_FALSE(m.Text1.border);
+  EXPECT_EQ(m.Text1.back_color, 0x8000000Fu);
+
+  struct Case {
+    platform::Control* control;
+    platform::Bounds bounds;
+    std::string caption, tooltip;
+  } cases[] = {
+      {&m.Text1, {120, 0, 5775, 7455}, "", ""},
+      {&m.Command2, {0, 7560, 1695, 255}, "今日のバックアップ", "メモのバックアップをzel_vazuのフォルダに取ります。"},
+      {&m.Command3, {1800, 7560, 855, 255}, "Today", "ｃｔｒｌ+T でクリップボードに日付のみ転送…"},
+      {&m.Command1, {5040, 7560, 855, 255}, "閉じる", "ｃｔｒｌ+Retrun"},
+  };
+  for (const auto& c : cases) {
+    const auto& b = c.control->bounds();
+    EXPECT_EQ(b.left, c.bounds.left) << c.control->name();
+    EXPECT_EQ(b.top, c.bounds.top) << c.control->name();
+    EXPECT_EQ(b.width, c.bounds.width) << c.control->name();
+    EXPECT_EQ(b.height, c.bounds.height) << c.control->name();
+    if (c.control != &m.Text1) {
+      EXPECT_EQ(c.control->caption(), c.caption) << c.control->name();
+    }
+    EXPECT_EQ(c.control->tooltip(), c.tooltip) << c.control->name();
+    EXPECT_EQ(c.control->window(), &m.window) << c.control->name();
+  }
+}
+
+// Left = screen width - (Wm + Wm / 8), top = screen height - (Hm + Hd + Hd / 4), in twips.
+TEST_F(MemoWindowTest, IsPlacedAboveTheDialogsPlaceAtStart) {
+  sys.screen = {800, 600};
+  auto& z = start();
+  const double hd = z.form1.window.bounds().height;
+  EXPECT_EQ(z.memo.window.bounds().left, static_cast<int>(std::lround(800 * 15 - (6030 + 6030 / 8.0))));
+  EXPECT_EQ(z.memo.window.bounds().top, static_cast<int>(std::lround(600 * 15 - (7830 + hd + hd / 4))));
+}
+
+TEST_F(MemoWindowTest, OpeningFromTheDialogSetsTheCaptionShowsAndFocusesTheText) {
+  sys.date_sep = "-";
+  auto& z = start();
+  EXPECT_EQ(z.memo.window.caption(), "メモ");  // never opened yet
+  z.memo.window.move(10, 20);
+  sys.memory_calls().log.clear();
+  z.form1.Command5.user_click();
+  EXPECT_TRUE(z.memo.window.visible());
+  EXPECT_EQ(z.memo.window.caption(), "今日は26-12-12です");
+  EXPECT_EQ(z.memo.window.focused(), &z.memo.Text1);
+  // Not placed again, not raised.
+  EXPECT_EQ(z.memo.window.bounds().left, 10);
+  EXPECT_EQ(z.memo.window.bounds().top, 20);
+  EXPECT_TRUE(sys.memory_calls().log.empty());
+}
+
+TEST_F(MemoWindowTest, OpeningFromTheTrayPlacesRaisesAndFocuses) {
+  sys.screen = {1024, 768};
+  auto& z = start();
+  const auto placed = z.memo.window.bounds();
+  z.memo.window.move(10, 20);
+  sys.memory_calls().log.clear();
+  z.PIC_MouseMove(0, 0, 0x203, 0);
+  EXPECT_TRUE(z.memo.window.visible());
+  EXPECT_EQ(z.memo.window.caption(), "今日は26/12/12です");
+  EXPECT_EQ(z.memo.window.focused(), &z.memo.Text1);
+  EXPECT_EQ(z.memo.window.bounds().left, placed.left);
+  EXPECT_EQ(z.memo.window.bounds().top, placed.top);
+  EXPECT_EQ(sys.memory_calls().log, (std::vector<std::string>{"SetWindowPos", "SetFocus"}));
+  const auto& pos = sys.memory_calls().window_pos.back();
+  EXPECT_EQ(pos.hwnd, z.memo.window.handle());
+  EXPECT_NE(pos.hwnd, 0u);
+  EXPECT_EQ(pos.insert_after, -1);
+  EXPECT_EQ(pos.x, 0);
+  EXPECT_EQ(pos.y, 0);
+  EXPECT_EQ(pos.cx, 0);
+  EXPECT_EQ(pos.cy, 0);
+  EXPECT_EQ(pos.flags, 0x43u);
+  EXPECT_EQ(sys.memory_calls().focus.back(), z.memo.window.handle());
+}
+
+TEST_F(MemoWindowTest, TheCaptionKeepsTheDateOfTheLastOpening) {
+  sys.clock = {2026, 12, 31, 23, 59, 30, 0};
+  auto& z = start();
+  z.form1.Command5.user_click();
+  EXPECT_EQ(z.memo.window.caption(), "今日は26/12/31です");
+  sys.advance(60);  // past midnight, left open
+  EXPECT_EQ(z.memo.window.caption(), "今日は26/12/31です");
+  z.memo.Command1.user_click();
+  z.form1.Command5.user_click();
+  EXPECT_EQ(z.memo.window.caption(), "今日は27/01/01です");
+}
+
+TEST_F(MemoWindowTest, ClosingSavesThenHidesAndKeepsTextAndSelection) {
+  auto& z = start();
+  z.form1.Command5.user_click();
+  z.memo.Text1.user_edit("first line\r\nsecond", 3, 5);
+  z.memo.Command1.user_click();
+  EXPECT_FALSE(z.memo.window.visible());
+  EXPECT_EQ(memo_file(), "\"first line\r\nsecond\"\r\n");
+  z.PIC_MouseMove(0, 0, 0x203, 0);
+  EXPECT_EQ(z.memo.Text1.text(), "first line\r\nsecond");
+  EXPECT_EQ(z.memo.Text1.sel_start(), 3);
+  EXPECT_EQ(z.memo.Text1.sel_length(), 5);
+}
+
+// The box's key-down handler: which keys do something, and which are kept from the box.
+TEST_F(MemoWindowTest, OnlyCtrlTAndCtrlEnterDoAnything) {
+  using platform::kAlt;
+  using platform::kCtrl;
+  using platform::kShift;
+  struct Case {
+    const char* name;
+    int key, shift;
+    bool clipboard, closes, kept_from_box;
+  } cases[] = {
+      {"Ctrl+T", 84, kCtrl, true, false, false},
+      {"Ctrl+Shift+T", 84, kCtrl | kShift, false, false, false},
+      {"Alt+T", 84, kAlt, false, false, false},
+      {"Ctrl+Alt+T", 84, kCtrl | kAlt, false, false, false},
+      {"T", 84, 0, false, false, false},
+      {"Shift+T", 84, kShift, false, false, false},
+      {"Ctrl+t as a character code", 116, kCtrl, false, false, false},
+      {"Ctrl+Enter", 13, kCtrl, false, true, true},
+      {"Enter", 13, 0, false, false, false},
+      {"Ctrl+Shift+Enter", 13, kCtrl | kShift, false, false, false},
+      {"Alt+Enter", 13, kAlt, false, false, false},
+      {"Ctrl+A", 65, kCtrl, false, false, false},
+  };
+  for (const auto& c : cases) {
+    TempFolder f;
+    platform::memory::MemoryPlatform s(f.str());
+    s.screen = {64, 48};
+    s.clock = {2026, 12, 12, 9, 0, 0, 0};
+    std::filesystem::create_directories(f.path() / "zel");
+    write_bytes(f.path() / "a.bmp", make_bmp(4, 4, std::uint32_t{0xFF}));
+    zel_vazu z(s);
+    z.start();
+    z.form1.Command5.user_click();
+    z.memo.Text1.user_edit("note", 4, 0);
+    s.clipboard = "before";
+    const bool kept = z.memo.Text1.user_key_down(c.key, c.shift);
+    EXPECT_EQ(kept, c.kept_from_box) << c.name;
+    EXPECT_EQ(s.clipboard, c.clipboard ? "261212" : "before") << c.name;
+    EXPECT_EQ(z.memo.window.visible(), !c.closes) << c.name;
+    EXPECT_EQ(std::filesystem::exists(f.path() / "zel" / "zeltxt.dat"), c.closes) << c.name;
+    EXPECT_EQ(z.memo.Text1.text(), "note") << c.name;
+  }
+}
+
+TEST_F(MemoWindowTest, CtrlEnterSavesTheTextWithoutALineBreak) {
+  auto& z = start();
+  z.form1.Command5.user_click();
+  z.memo.Text1.user_edit("done", 4, 0);
+  EXPECT_TRUE(z.memo.Text1.user_key_down(13, platform::kCtrl));
+  EXPECT_FALSE(z.memo.window.visible());
+  EXPECT_EQ(memo_file(), "\"done\"\r\n");
+}
+
+TEST_F(MemoWindowTest, TheClipboardDateHasSixDigits) {
+  struct Case {
+    platform::DateTime clock;
+    std::string yymmdd;
+  } cases[] = {
+      {{2026, 12, 12, 9, 0, 0, 0}, "261212"},
+      {{2000, 1, 1, 0, 0, 0, 0}, "000101"},
+      {{2009, 10, 5, 23, 59, 59, 0}, "091005"},
+  };
+  auto& z = start();
+  for (const auto& c : cases) {
+    sys.clock = c.clock;
+    z.memo.Text1.user_key_down(84, platform::kCtrl);
+    EXPECT_EQ(sys.clipboard, c.yymmdd);
+  }
+}
+
+TEST_F(MemoWindowTest, TodayReplacesTheSelectionOrInsertsAtTheCaret) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int sel_start, sel_length;
+    std::string after;
+    int caret;
+  } cases[] = {
+      {"into an empty memo", "", 0, 0, "★26_12_12", 9},
+      {"at the caret", "ab", 1, 0, "a★26_12_12b", 10},
+      {"at the end", "ab", 2, 0, "ab★26_12_12", 11},
+      {"over a selection", "abcdef", 1, 3, "a★26_12_12ef", 10},
+      {"over a selection of wide characters and a line break", "日本\r\n語", 1, 3, "日★26_12_12語", 10},
+      {"over everything", "old", 0, 3, "★26_12_12", 9},
+  };
+  auto& z = start();
+  for (const auto& c : cases) {
+    z.memo.Text1.user_edit(c.text, c.sel_start, c.sel_length);
+    z.memo.Command3.user_click();
+    EXPECT_EQ(z.memo.Text1.text(), c.after) << c.name;
+    EXPECT_EQ(z.memo.Text1.sel_start(), c.caret) << c.name;
+    EXPECT_EQ(z.memo.Text1.sel_length(), 0) << c.name;
+  }
+  sys.clock = {2003, 2, 4, 0, 0, 0, 0};
+  z.memo.Text1.user_edit("", 0, 0);
+  z.memo.Command3.user_click();
+  EXPECT_EQ(z.memo.Text1.text(), "★03_02_04");
+}
+
+TEST_F(MemoWindowTest, TheDatedCopyButtonWritesTodaysCopy) {
+  auto& z = start();
+  z.memo.Text1.user_edit("copy me", 0, 0);
+  z.memo.Command2.user_click();
+  const auto b = read_bytes(data("zeltxt261212.txt"));
+  EXPECT_EQ(std::string(b.begin(), b.end()), "\"copy me\"\r\n");
+  EXPECT_EQ(memo_file(), "\"\"\r\n");  // the memo file is not saved by it
+}
+
+}  // namespace
+}  // namespace zel::test
