@@ -9,6 +9,7 @@ namespace zel {
 
 namespace {
 
+// Minutes left, with a minus sign when a restored count is past the interval.
 std::string countdown(std::int64_t left) { return "壁紙チェンジまであと" + std::to_string(left) + "分"; }
 
 const char* const kAlmost = "壁紙チェンジまであと少しです";
@@ -47,6 +48,7 @@ void zel_vazu::Timer1_Timer() {
   const std::string head = time_hh_mm(now, sep);
   form1.Label3.set_caption("時間 " + time_hh_mm_ss(now, sep));
   if (count_m != head) {
+    // A count restored at the largest number stays there: it is past any interval already.
     if (count_t < INT32_MAX) ++count_t;
     count_m = head;
   }

@@ -1,0 +1,233 @@
+// The timed change, played step by step: the clock, the switch, the slider and the timer's ticks,
+// with the minute count, the wallpaper changes and the dialog's three labels after every step.
+#include <ostream>
+
+#include "harness.h"
+
+namespace zel::test {
+namespace {
+
+const char* const kOff1 = "壁紙はチェンジしません";    // Label1 at first; Label2 after switching off
+const char* const kNoChange = "壁紙チェンジしません";  // Label2 after a new interval while off
+const char* const kAlmost = "壁紙チェンジまであと少しです";
+const char* const kNoClock = "時間 --:--";
+
+enum class Act {
+  None,       // just look
+  Tick,       // a tick of Timer1 (nothing happens while it is disabled)
+  On,         // Option1
+  Off,        // Option2
+  Slider,     // HScroll1 to arg
+  ChangeNow,  // Command3
+  Open,       // the tray opens the dialog
+  Close,      // "閉じる"
+};
+
+struct Step {
+  Act act;
+  int arg;
+  int h, m, s;  // the clock during the step
+  // Expected afterwards.
+  int count_t;
+  int changes;  // wallpaper changes since the start
+  bool timer;
+  const char* label1;
+  const char* label2;
+  const char* label3;
+  const char* focus = nullptr;  // name of the dialog's focused control; "" none; nullptr: not looked at
+};
+
+struct Scenario {
+  const char* name;
+  int h, m, s;                       // the clock at startup
+  std::vector<std::int32_t> stored;  // a settings file of an earlier run; empty: none
+  std::string time_sep;
+  std::vector<Step> steps;
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+class ScheduleTest : public ProgramTest, public ::testing::WithParamInterface<Scenario> {};
+
+TEST_P(ScheduleTest, Plays) {
+  const Scenario& sc = GetParam();
+  earlier_run();
+  picture("a.bmp", 4, 4, 0xFF);
+  picture("b.bmp", 4, 4, 0xFF00);
+  if (!sc.stored.empty()) {
+    std::vector<std::uint8_t> b;
+    for (const std::int32_t v : sc.stored) {
+      for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * k)));
+    }
+    write_bytes(data("zel_vazu.dat"), b);
+  }
+  sys.time_sep = sc.time_sep;
+  sys.clock.hour = sc.h;
+  sys.clock.minute = sc.m;
+  sys.clock.second = sc.s;
+  auto& z = start();
+  auto& f = z.form1;
+  // The startup change counts for nothing here.
+  const std::size_t at_start = sys.memory_calls().wallpaper.size();
+  ASSERT_EQ(at_start, 1u);
+
+  int n = 0;
+  for (const Step& st : sc.steps) {
+    SCOPED_TRACE("step " + std::to_string(++n));
+    sys.clock.hour = st.h;
+    sys.clock.minute = st.m;
+    sys.clock.second = st.s;
+    switch (st.act) {
+      case Act::None: break;
+      case Act::Tick: z.Timer1.user_tick(); break;
+      case Act::On: f.Option1.user_click(); break;
+      case Act::Off: f.Option2.user_click(); break;
+      case Act::Slider: f.HScroll1.user_set_value(st.arg); break;
+      case Act::ChangeNow: f.Command3.user_click(); break;
+      case Act::Open: f.open_from_tray(); break;
+      case Act::Close: f.Command2.user_click(); break;
+    }
+    EXPECT_EQ(z.count_t, st.count_t);
+    EXPECT_EQ(sys.memory_calls().wallpaper.size() - at_start, static_cast<std::size_t>(st.changes));
+    EXPECT_EQ(z.Timer1.enabled(), st.timer);
+    EXPECT_EQ(z.Timer1.enabled(), f.Option1.value());
+    EXPECT_EQ(f.Label1.caption(), st.label1);
+    EXPECT_EQ(f.Label2.caption(), st.label2);
+    EXPECT_EQ(f.Label3.caption(), st.label3);
+    if (st.focus) {
+      const platform::Control* c = f.window.focused();
+      EXPECT_EQ(c ? c->name() : std::string(), st.focus);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schedule, ScheduleTest,
+    ::testing::Values(
+        Scenario{"IntervalOneChangesAtEverySecondMinuteBoundary",
+                 9, 30, 15, {}, ":",
+                 {
+                     {Act::None, 0, 9, 30, 15, 0, 0, false, kOff1, "", kNoClock},
+                     {Act::Slider, 1, 9, 30, 15, 0, 0, false, "1分間隔でチェンジします", kNoChange, kNoClock},
+                     {Act::On, 0, 9, 30, 15, 0, 0, true, "1分間隔でチェンジします", "壁紙チェンジまであと1分",
+                      "時間 09:30"},
+                     // The first tick counts a minute at once, whatever the second.
+                     {Act::Tick, 0, 9, 30, 16, 1, 0, true, "1分間隔でチェンジします", kAlmost, "時間 09:30:16"},
+                     {Act::Tick, 0, 9, 30, 59, 1, 0, true, "1分間隔でチェンジします", kAlmost, "時間 09:30:59"},
+                     {Act::Tick, 0, 9, 31, 0, 0, 1, true, "1分間隔でチェンジします", "壁紙チェンジまであと1分",
+                      "時間 09:31:00"},
+                     {Act::Tick, 0, 9, 31, 30, 0, 1, true, "1分間隔でチェンジします", "壁紙チェンジまであと1分",
+                      "時間 09:31:30"},
+                     {Act::Tick, 0, 9, 32, 1, 1, 1, true, "1分間隔でチェンジします", kAlmost, "時間 09:32:01"},
+                     {Act::Tick, 0, 9, 33, 2, 0, 2, true, "1分間隔でチェンジします", "壁紙チェンジまであと1分",
+                      "時間 09:33:02"},
+                     {Act::Tick, 0, 9, 34, 0, 1, 2, true, "1分間隔でチェンジします", kAlmost, "時間 09:34:00"},
+                     // Switching on with the count at the interval says "just a little".
+                     {Act::Off, 0, 9, 34, 10, 1, 2, false, "1分間隔でチェンジします", kOff1, kNoClock},
+                     {Act::On, 0, 9, 34, 20, 1, 2, true, "1分間隔でチェンジします", kAlmost, "時間 09:34"},
+                     {Act::Tick, 0, 9, 35, 0, 0, 3, true, "1分間隔でチェンジします", "壁紙チェンジまであと1分",
+                      "時間 09:35:00"},
+                 }},
+        Scenario{"SliderWhileOnRestartsTheCountAndFocusesClose",
+                 9, 30, 15, {}, ":",
+                 {
+                     {Act::On, 0, 9, 30, 15, 0, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと60分",
+                      "時間 09:30", ""},
+                     {Act::Tick, 0, 9, 30, 15, 1, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと59分",
+                      "時間 09:30:15"},
+                     {Act::Tick, 0, 9, 31, 0, 2, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと58分",
+                      "時間 09:31:00"},
+                     {Act::Open, 0, 9, 31, 5, 2, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと58分",
+                      "時間 09:31:00", "Command1"},
+                     {Act::Slider, 10, 9, 31, 10, 0, 0, true, "10分間隔でチェンジします",
+                      "壁紙チェンジまであと10分", "時間 09:31:00", "Command2"},
+                     // The minute already counted is not counted again.
+                     {Act::Tick, 0, 9, 31, 40, 0, 0, true, "10分間隔でチェンジします", "壁紙チェンジまであと10分",
+                      "時間 09:31:40"},
+                     {Act::Tick, 0, 9, 32, 0, 1, 0, true, "10分間隔でチェンジします", "壁紙チェンジまであと9分",
+                      "時間 09:32:00"},
+                     {Act::Open, 0, 9, 32, 5, 1, 0, true, "10分間隔でチェンジします", "壁紙チェンジまであと9分",
+                      "時間 09:32:00", "Command1"},
+                     {Act::Slider, 9, 9, 32, 6, 0, 0, true, "9分間隔でチェンジします", "壁紙チェンジまであと9分",
+                      "時間 09:32:00", "Command2"},
+                     // With the dialog hidden the focus stays where it was.
+                     {Act::Close, 0, 9, 32, 7, 0, 0, true, "9分間隔でチェンジします", "壁紙チェンジまであと9分",
+                      "時間 09:32:00", "Command2"},
+                     {Act::Open, 0, 9, 32, 8, 0, 0, true, "9分間隔でチェンジします", "壁紙チェンジまであと9分",
+                      "時間 09:32:00", "Command1"},
+                     {Act::Close, 0, 9, 32, 9, 0, 0, true, "9分間隔でチェンジします", "壁紙チェンジまであと9分",
+                      "時間 09:32:00", "Command1"},
+                     {Act::Slider, 180, 9, 32, 10, 0, 0, true, "180分間隔でチェンジします",
+                      "壁紙チェンジまであと180分", "時間 09:32:00", "Command1"},
+                 }},
+        Scenario{"SwitchingOffAndOnAndTheSliderWhileOff",
+                 9, 30, 15, {}, ":",
+                 {
+                     {Act::On, 0, 9, 30, 15, 0, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと60分",
+                      "時間 09:30"},
+                     {Act::Tick, 0, 9, 30, 20, 1, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと59分",
+                      "時間 09:30:20"},
+                     // Off: the timer stops, Label1 stays, the count stays.
+                     {Act::Off, 0, 9, 30, 30, 1, 0, false, "60分間隔でチェンジします", kOff1, kNoClock},
+                     {Act::Tick, 0, 9, 30, 40, 1, 0, false, "60分間隔でチェンジします", kOff1, kNoClock},
+                     // On again within the same minute: no extra minute.
+                     {Act::On, 0, 9, 30, 50, 1, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと59分",
+                      "時間 09:30"},
+                     {Act::Tick, 0, 9, 30, 55, 1, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと59分",
+                      "時間 09:30:55"},
+                     {Act::Off, 0, 9, 31, 5, 1, 0, false, "60分間隔でチェンジします", kOff1, kNoClock},
+                     {Act::Slider, 5, 9, 31, 10, 0, 0, false, "5分間隔でチェンジします", kNoChange, kNoClock, ""},
+                     {Act::Tick, 0, 9, 40, 0, 0, 0, false, "5分間隔でチェンジします", kNoChange, kNoClock},
+                     {Act::On, 0, 9, 41, 0, 0, 0, true, "5分間隔でチェンジします", "壁紙チェンジまであと5分",
+                      "時間 09:41"},
+                     {Act::Tick, 0, 9, 41, 1, 1, 0, true, "5分間隔でチェンジします", "壁紙チェンジまであと4分",
+                      "時間 09:41:01"},
+                 }},
+        // A count above the interval, from the file: the countdown runs below zero, the first tick changes.
+        Scenario{"RestoredCountAboveTheIntervalChangesAtTheFirstTick",
+                 9, 30, 15, {0, 100, 60, 1, 60, 0, 0, 0, 1, 0}, ":",
+                 {
+                     {Act::None, 0, 9, 30, 15, 100, 0, true, "60分間隔でチェンジします",
+                      "壁紙チェンジまであと-40分", "時間 09:30"},
+                     {Act::Tick, 0, 9, 30, 16, 0, 1, true, "60分間隔でチェンジします", "壁紙チェンジまであと60分",
+                      "時間 09:30:16"},
+                     {Act::Tick, 0, 9, 31, 0, 1, 1, true, "60分間隔でチェンジします", "壁紙チェンジまであと59分",
+                      "時間 09:31:00"},
+                 }},
+        Scenario{"RestoredCountAtTheInterval",
+                 9, 30, 15, {0, 60, 60, 1, 60, 0, 0, 0, 1, 0}, ":",
+                 {
+                     {Act::None, 0, 9, 30, 15, 60, 0, true, "60分間隔でチェンジします", kAlmost, "時間 09:30"},
+                     {Act::Tick, 0, 9, 30, 16, 0, 1, true, "60分間隔でチェンジします", "壁紙チェンジまであと60分",
+                      "時間 09:30:16"},
+                 }},
+        Scenario{"ClockLabelWithTheSystemsSeparatorAndLeadingZeros",
+                 7, 5, 3, {}, ".",
+                 {
+                     {Act::None, 0, 7, 5, 3, 0, 0, false, kOff1, "", kNoClock},
+                     {Act::On, 0, 7, 5, 3, 0, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと60分",
+                      "時間 07.05"},
+                     {Act::Tick, 0, 7, 5, 9, 1, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと59分",
+                      "時間 07.05.09"},
+                     {Act::Tick, 0, 0, 0, 0, 2, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと58分",
+                      "時間 00.00.00"},
+                     {Act::Off, 0, 0, 0, 1, 2, 0, false, "60分間隔でチェンジします", kOff1, kNoClock},
+                 }},
+        Scenario{"ChangesByOtherMeansLeaveTheCountAlone",
+                 9, 30, 15, {0, 7, 60, 0, 60, 0, 0, 0, 1, 0}, ":",
+                 {
+                     // The startup change kept the stored count.
+                     {Act::None, 0, 9, 30, 15, 7, 0, false, kOff1, "", kNoClock},
+                     {Act::On, 0, 9, 30, 20, 7, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと53分",
+                      "時間 09:30"},
+                     {Act::Tick, 0, 9, 30, 21, 8, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと52分",
+                      "時間 09:30:21"},
+                     {Act::ChangeNow, 0, 9, 30, 22, 8, 1, true, "60分間隔でチェンジします",
+                      "壁紙チェンジまであと52分", "時間 09:30:21"},
+                     {Act::Tick, 0, 9, 30, 23, 8, 1, true, "60分間隔でチェンジします", "壁紙チェンジまであと52分",
+                      "時間 09:30:23"},
+                 }}),
+    [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zel::test
