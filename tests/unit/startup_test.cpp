@@ -98,6 +98,57 @@ TEST_F(StartupTest, QuitWithOkRemovesTheIconWithTheRecordAsAddedAndEnds) {
   EXPECT_EQ(tray.size(), 2u);
 }
 
+TEST_F(StartupTest, FirstStartInAnEmptyFolderSaysEverythingInOrder) {
+  auto& z = start();
+  const std::vector<std::string> expected{
+      "zelフォルダを作成しました",
+      no_picture_message(),
+      "自動バックアップに失敗しました",
+      "メモのロードに失敗しました\r\nバックアップファイルを確認してください",
+  };
+  EXPECT_EQ(message_texts(), expected);
+  for (const auto& m : sys.messages) {
+    EXPECT_EQ(m.buttons, MsgButtons::Ok);
+    EXPECT_EQ(m.icon, MsgIcon::None);
+    EXPECT_EQ(m.caption, "zel_vazu");
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "zel"));
+  EXPECT_TRUE(sys.memory_calls().wallpaper.empty());
+  EXPECT_FALSE(z.memo.window.visible());
+  EXPECT_TRUE(z.running());
+  // Quitting writes the settings and the memo even though nothing changed.
+  sys.answers.push_back(MsgResult::Ok);
+  z.form1.Command1.user_click();
+  EXPECT_EQ(read_bytes(data("zel_vazu.dat")).size(), 40u);
+  EXPECT_EQ(read_bytes(data("zeltxt.dat")), (std::vector<std::uint8_t>{'"', '"', '\r', '\n'}));
+}
+
+TEST_F(StartupTest, EveryStartAdvancesThePictureOrderAndTheMemoComesBack) {
+  picture("a.bmp", 4, 4, 0x0000FF);
+  picture("b.bmp", 4, 4, 0x00FF00);
+  picture("c.bmp", 4, 4, 0xFF0000);
+  std::vector<int> shown;
+  for (int run = 0; run < 4; ++run) {
+    platform::memory::MemoryPlatform s(folder.str());
+    s.screen = {8, 8};
+    zel_vazu z(s);
+    z.start();
+    shown.push_back(z.i);
+    if (run == 0) {
+      EXPECT_FALSE(z.memo.window.visible());
+      z.memo.Text1.set_text("買い物\r\n牛乳, パン");
+    } else {
+      // The memo of the last run opens by itself.
+      EXPECT_TRUE(z.memo.window.visible());
+      EXPECT_EQ(z.memo.Text1.text(), "買い物\r\n牛乳, パン");
+    }
+    s.answers.push_back(MsgResult::Ok);
+    z.form1.Command1.user_click();
+    ASSERT_TRUE(s.ended);
+  }
+  EXPECT_EQ(shown, (std::vector<int>{1, 2, 0, 1}));
+}
+
 TEST_F(StartupTest, ShellRestartAddsTheIconAgain) {
   earlier_run();
   auto& z = start();
