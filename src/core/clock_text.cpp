@@ -32,6 +32,21 @@ std::string time_hh_mm_ss(const platform::DateTime& t, const std::string& sep) {
   return time_hh_mm(t, sep) + sep + two(t.second);
 }
 
+void append_time(std::string& out, const platform::DateTime& t, const std::string& sep, bool seconds) {
+  auto two_digits = [&out](int v) {
+    v = v < 0 ? 0 : v % 100;
+    out.push_back(static_cast<char>('0' + v / 10));
+    out.push_back(static_cast<char>('0' + v % 10));
+  };
+  two_digits(t.hour);
+  out.append(sep);
+  two_digits(t.minute);
+  if (seconds) {
+    out.append(sep);
+    two_digits(t.second);
+  }
+}
+
 std::string date_yymmdd(const platform::DateTime& t) { return last(year4(t.year) + two(t.month) + two(t.day), 6); }
 
 std::string date_yy_mm_dd_underscored(const platform::DateTime& t) {

@@ -87,6 +87,8 @@ class zel_vazu {
 
  private:
   std::string folder_;
+  // Texts of the timer's tick, reused so that a tick takes no new memory.
+  std::string tick_head_, tick_text_;
   bool running_ = false;
 };
 

@@ -1,4 +1,5 @@
 // The timed change: the minute count, the interval on the slider, and the dialog's three labels.
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -9,10 +10,23 @@ namespace zel {
 
 namespace {
 
-// Minutes left, with a minus sign when a restored count is past the interval.
-std::string countdown(std::int64_t left) { return "壁紙チェンジまであと" + std::to_string(left) + "分"; }
+const std::string kClockPrefix = "時間 ";
+const std::string kAlmost = "壁紙チェンジまであと少しです";
 
-const char* const kAlmost = "壁紙チェンジまであと少しです";
+// Minutes left, with a minus sign when a restored count is past the interval.
+void countdown_into(std::string& out, std::int64_t left) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, left).ptr;
+  out.assign("壁紙チェンジまであと");
+  out.append(digits, end);
+  out.append("分");
+}
+
+std::string countdown(std::int64_t left) {
+  std::string s;
+  countdown_into(s, left);
+  return s;
+}
 
 }  // namespace
 
@@ -43,20 +57,24 @@ void Form1::HScroll1_Change() {
 }
 
 void zel_vazu::Timer1_Timer() {
+  // A tick comes every second for weeks: it builds its texts in reused buffers.
   const platform::DateTime now = sys.now();
-  const std::string sep = sys.time_separator();
-  const std::string head = time_hh_mm(now, sep);
-  form1.Label3.set_caption("時間 " + time_hh_mm_ss(now, sep));
-  if (count_m != head) {
-    // A count restored at the largest number stays there: it is past any interval already.
+  const std::string& sep = sys.time_separator();
+  tick_head_.clear();
+  append_time(tick_head_, now, sep, false);
+  tick_text_.assign(kClockPrefix);
+  append_time(tick_text_, now, sep, true);
+  form1.Label3.set_caption(tick_text_);
+  if (count_m != tick_head_) {
     if (count_t < INT32_MAX) ++count_t;
-    count_m = head;
+    count_m = tick_head_;
   }
   if (count_t > count_t2) {
     count_t = 0;
     vazu_c();
   }
-  form1.Label2.set_caption(countdown(std::int64_t{count_t2} - count_t));
+  countdown_into(tick_text_, std::int64_t{count_t2} - count_t);
+  form1.Label2.set_caption(tick_text_);
   if (count_t2 == count_t) form1.Label2.set_caption(kAlmost);
 }
 

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WallpaperTest, RandomChangeTakesAboutHalfInOrder) {
   earlier_run();
-  for (int k = 0; k < 10; ++k) picture("p" + std::to_string(k) + ".bmp", 2, 2, 0);
+  for (int k = 0; k < 10; ++k) picture(std::string("p").append(std::to_string(k)).append(".bmp"), 2, 2, 0);
   auto& z = make();
   z.form1.Option4.set_value(true);
   int in_order = 0, same = 0;
