@@ -1,8 +1,9 @@
 # make test   installs what is missing, builds everything and runs every test
 # make run    builds zel_vazu.exe and runs it under Wine in a demo folder
+# make bench  installs the peers, builds the benchmarks and times a change against them
 JOBS ?= $(shell nproc)
 
-.PHONY: test unit native setup clean
+.PHONY: test unit native setup clean bench
 
 setup:
 	scripts/setup
@@ -18,3 +19,9 @@ test: unit
 
 clean:
 	rm -rf build
+
+bench:
+	scripts/setup bench
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build/bench -j $(JOBS) --target zel_change_once zel_bench_gen zel_bench
+	bench/compare.sh build/bench

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "platform/resample.h"
 
@@ -50,7 +51,14 @@ bool Canvas::draw(LoadedPicture& picture, double x, double y, double w, double h
   auto wanted = [](double size) {
     return static_cast<int>(std::clamp(std::ceil(size - 1e-6), 1.0, double(kMaxPictureSide)));
   };
-  if (!picture.decode(wanted(w), wanted(h), scratch_)) return false;
+  // A picture as large as the limits allow may still be more than the memory at hand: that is a
+  // picture that cannot be shown, not the end of the program.
+  try {
+    if (!picture.decode(wanted(w), wanted(h), scratch_)) return false;
+  } catch (const std::bad_alloc&) {
+    scratch_ = Pixels();
+    return false;
+  }
   if (scratch_.width <= 0 || scratch_.height <= 0 || scratch_.stride < scratch_.width * 3 ||
       scratch_.rgb.size() < static_cast<std::size_t>(scratch_.stride) * (scratch_.height - 1) +
                                 static_cast<std::size_t>(scratch_.width) * 3) {

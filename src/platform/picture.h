@@ -64,6 +64,7 @@ struct ResampleBuffers {
   std::vector<std::int16_t> x_weight, y_weight;  // taps of each output pixel, 1.0 = 1 << 14
   std::vector<std::int32_t> sum;                 // one row being filtered vertically
   std::vector<std::int16_t> row;                 // the same row, filtered, 1.0 = 1 << 6
+  std::vector<std::int32_t> x_pair;              // x_weight two by two, for the vector code
 };
 
 class Canvas {

@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ZEL_RESAMPLE_SSE2 1
+#else
+#define ZEL_RESAMPLE_SSE2 0
+#endif
 
 namespace zel::platform {
 namespace {
@@ -15,6 +23,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kRowBits = 6;
 constexpr int kFirstShift = kWeightBits - kRowBits;
 constexpr int kSecondShift = kWeightBits + kRowBits;
+// Taps the vectorised passes take; beyond (shrinking by more than about 10) the plain loops run.
+constexpr int kMaxTaps = 64;
 
 double lanczos(double t) {
   t = std::fabs(t);
@@ -22,6 +32,14 @@ double lanczos(double t) {
   if (t >= kLobes) return 0.0;
   const double a = kPi * t;
   return kLobes * std::sin(a) * std::sin(a / kLobes) / (a * a);
+}
+
+// Catmull-Rom cubic: interpolates with a small negative lobe, so enlarged hard edges barely ring.
+double catmull_rom(double t) {
+  t = std::fabs(t);
+  if (t < 1) return (1.5 * t - 2.5) * t * t + 1;
+  if (t < 2) return ((-0.5 * t + 2.5) * t - 4) * t + 2;
+  return 0;
 }
 
 inline std::uint8_t clamp_byte(std::int32_t v) {
@@ -75,6 +93,78 @@ void filter_columns(const std::int16_t* row, int columns, int taps, const std::i
   }
 }
 
+
+#if ZEL_RESAMPLE_SSE2
+// The same two passes with SSE2: pairs of taps multiplied and added in one step (pmaddwd) on
+// 16-bit values.
+
+void filter_rows_sse2(const std::uint8_t* const* rows, int taps, const std::int16_t* w, std::size_t count,
+                      std::int16_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi32(1 << (kFirstShift - 1));
+  __m128i pair[kMaxTaps / 2 + 1];
+  const int pairs = (taps + 1) / 2;
+  for (int j = 0; j < pairs; ++j) {
+    const std::uint16_t lo = static_cast<std::uint16_t>(w[2 * j]);
+    const std::uint16_t hi = 2 * j + 1 < taps ? static_cast<std::uint16_t>(w[2 * j + 1]) : 0;
+    pair[j] = _mm_set1_epi32(static_cast<int>(lo | (std::uint32_t{hi} << 16)));
+  }
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m128i a0 = half, a1 = half, a2 = half, a3 = half;
+    for (int j = 0; j < pairs; ++j) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * j] + i));
+      const __m128i y = 2 * j + 1 < taps ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * j + 1] + i)) : zero;
+      const __m128i xl = _mm_unpacklo_epi8(x, zero), xh = _mm_unpackhi_epi8(x, zero);
+      const __m128i yl = _mm_unpacklo_epi8(y, zero), yh = _mm_unpackhi_epi8(y, zero);
+      a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi16(xl, yl), pair[j]));
+      a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi16(xl, yl), pair[j]));
+      a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi16(xh, yh), pair[j]));
+      a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi16(xh, yh), pair[j]));
+    }
+    a0 = _mm_srai_epi32(a0, kFirstShift);
+    a1 = _mm_srai_epi32(a1, kFirstShift);
+    a2 = _mm_srai_epi32(a2, kFirstShift);
+    a3 = _mm_srai_epi32(a3, kFirstShift);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a0, a1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_packs_epi32(a2, a3));
+  }
+  for (; i < count; ++i) {
+    std::int32_t s = 1 << (kFirstShift - 1);
+    for (int k = 0; k < taps; ++k) s += w[k] * rows[k][i];
+    out[i] = static_cast<std::int16_t>(s >> kFirstShift);
+  }
+}
+
+// Reads 4 values from each tap's pixel (its own 3 and the next one's red, which the weights of
+// the pair land in a lane that is thrown away): the row needs 4 values of zeros after its end.
+void filter_columns_sse2(const std::int16_t* row, int columns, int pairs, const std::int32_t* start,
+                         int start_offset, const std::int32_t* pair_weights, std::uint8_t* out) {
+  const __m128i half = _mm_set1_epi32(1 << (kSecondShift - 1));
+  for (int x = 0; x < columns; ++x) {
+    const std::int16_t* p = row + static_cast<std::ptrdiff_t>(start[x] - start_offset) * 3;
+    const std::int32_t* wp = pair_weights + static_cast<std::ptrdiff_t>(x) * pairs;
+    __m128i acc = half;
+    for (int j = 0; j < pairs; ++j, p += 6) {
+      const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 3));
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), _mm_set1_epi32(wp[j])));
+    }
+    // Lanes r, g, b, junk to b, g, r, junk, then clamped to bytes.
+    acc = _mm_srai_epi32(_mm_shuffle_epi32(acc, _MM_SHUFFLE(3, 0, 1, 2)), kSecondShift);
+    const __m128i px = _mm_packus_epi16(_mm_packs_epi32(acc, acc), acc);
+    const std::uint32_t bgr = static_cast<std::uint32_t>(_mm_cvtsi128_si32(px));
+    if (x + 1 < columns) {
+      std::memcpy(out + 3 * x, &bgr, 4);  // the fourth byte is the next pixel's, written next
+    } else {
+      out[3 * x] = static_cast<std::uint8_t>(bgr);
+      out[3 * x + 1] = static_cast<std::uint8_t>(bgr >> 8);
+      out[3 * x + 2] = static_cast<std::uint8_t>(bgr >> 16);
+    }
+  }
+}
+#endif
+
 }  // namespace
 
 PixelSpan covered_pixels(double pos, double size, int limit) {
@@ -84,35 +174,40 @@ PixelSpan covered_pixels(double pos, double size, int limit) {
 int build_axis_filter(int source_size, double pos, double size, PixelSpan out,
                       std::vector<std::int32_t>& start, std::vector<std::int16_t>& weight) {
   const double scale = source_size / size;  // source pixels per canvas pixel
+  // Shrinking: Lanczos widened by the scale, covering every source pixel. Enlarging: Catmull-Rom.
+  const bool shrinking = scale >= 1.0;
+  double (*const kernel)(double) = shrinking ? lanczos : catmull_rom;
   const double stretch = std::max(scale, 1.0);
-  const double support = kLobes * stretch;
-  const int taps = std::min(source_size, static_cast<int>(std::floor(2 * support)) + 2);
+  const double support = (shrinking ? kLobes : 2.0) * stretch;
+  // Room for every tap first; trimmed to the taps that carry weight below.
+  const int room = std::min(source_size, static_cast<int>(std::floor(2 * support)) + 2);
   const int count = out.end - out.begin;
   start.resize(count);
-  weight.assign(static_cast<std::size_t>(count) * taps, 0);
+  weight.assign(static_cast<std::size_t>(count) * room, 0);
 
-  std::vector<double> w(taps);  // small: at most a few dozen taps, once per draw
+  std::vector<double> w(room);  // small: at most a few dozen taps, once per draw
+  int taps = 1;
   for (int i = 0; i < count; ++i) {
     const double centre = (out.begin + i + 0.5 - pos) * scale - 0.5;
     const int lo = static_cast<int>(std::ceil(centre - support));
     const int hi = static_cast<int>(std::floor(centre + support));
-    const int first = std::clamp(std::max(lo, 0), 0, source_size - taps);
+    int first = std::clamp(std::max(lo, 0), 0, source_size - room);
     std::fill(w.begin(), w.end(), 0.0);
     double total = 0;
     for (int j = lo; j <= hi; ++j) {
-      const double v = lanczos((j - centre) / stretch);
+      const double v = kernel((j - centre) / stretch);
       if (v == 0) continue;
       // Beyond the edge the edge pixel repeats.
       const int k = std::clamp(j, 0, source_size - 1) - first;
       w[k] += v;
       total += v;
     }
-    std::int16_t* q = weight.data() + static_cast<std::size_t>(i) * taps;
+    std::int16_t* q = weight.data() + static_cast<std::size_t>(i) * room;
     if (total == 0) {  // cannot happen with a positive support, but keep the sum exact regardless
       q[std::clamp(static_cast<int>(std::lround(centre)), 0, source_size - 1) - first] = 1 << kWeightBits;
     } else {
       int sum = 0, biggest = 0;
-      for (int k = 0; k < taps; ++k) {
+      for (int k = 0; k < room; ++k) {
         q[k] = static_cast<std::int16_t>(std::lround(w[k] / total * (1 << kWeightBits)));
         sum += q[k];
         if (q[k] > q[biggest]) biggest = k;
@@ -120,7 +215,31 @@ int build_axis_filter(int source_size, double pos, double size, PixelSpan out,
       // Rounding leftovers go to the largest tap so a flat colour stays exactly flat.
       q[biggest] = static_cast<std::int16_t>(q[biggest] + ((1 << kWeightBits) - sum));
     }
-    start[i] = first;
+    // Taps that rounded to nothing at either end are dropped.
+    int a = 0, z = room - 1;
+    while (q[a] == 0) ++a;
+    while (q[z] == 0) --z;
+    if (a > 0) {
+      std::copy(q + a, q + z + 1, q);
+      std::fill(q + (z - a + 1), q + room, std::int16_t{0});
+    }
+    start[i] = first + a;
+    taps = std::max(taps, z - a + 1);
+  }
+  // Every pixel gets the same number of taps, its window kept inside the picture (trimming may
+  // have moved a window's start to the right).
+  {
+    std::vector<std::int16_t> tmp(taps);
+    for (int i = 0; i < count; ++i) {
+      const std::int16_t* from = weight.data() + static_cast<std::size_t>(i) * room;
+      std::int16_t* to = weight.data() + static_cast<std::size_t>(i) * taps;
+      const int shift = std::max(0, start[i] + taps - source_size);  // window moved left by this
+      std::fill(tmp.begin(), tmp.end(), std::int16_t{0});
+      for (int k = 0; k + shift < taps; ++k) tmp[k + shift] = from[k];
+      std::copy(tmp.begin(), tmp.end(), to);
+      start[i] -= shift;
+    }
+    weight.resize(static_cast<std::size_t>(count) * taps);
   }
   return taps;
 }
@@ -140,14 +259,39 @@ void resample_into(const Pixels& src, Image& dst, double x, double y, double w, 
   const int col_hi = *std::max_element(b.x_start.begin(), b.x_start.end()) + x_taps;
   const std::size_t count = static_cast<std::size_t>(col_hi - col_lo) * 3;
   b.sum.resize(count);
-  b.row.resize(count);
+  // Zeros past the end: the horizontal pass reads whole pairs of taps and 4 values a pixel.
+  b.row.assign(count + 16, 0);
+  const std::uint8_t* rows[kMaxTaps];
+
+#if ZEL_RESAMPLE_SSE2
+  const int pairs = (x_taps + 1) / 2;
+  b.x_pair.resize(static_cast<std::size_t>(columns) * pairs);
+  for (int i = 0; i < columns; ++i) {
+    const std::int16_t* q = b.x_weight.data() + static_cast<std::size_t>(i) * x_taps;
+    for (int j = 0; j < pairs; ++j) {
+      const std::uint16_t lo = static_cast<std::uint16_t>(q[2 * j]);
+      const std::uint16_t hi = 2 * j + 1 < x_taps ? static_cast<std::uint16_t>(q[2 * j + 1]) : 0;
+      b.x_pair[static_cast<std::size_t>(i) * pairs + j] = static_cast<std::int32_t>(lo | (std::uint32_t{hi} << 16));
+    }
+  }
+#endif
 
   for (int oy = ys.begin; oy < ys.end; ++oy) {
     const int i = oy - ys.begin;
-    filter_rows(src, b.y_start[i], y_taps, b.y_weight.data() + static_cast<std::size_t>(i) * y_taps,
-                static_cast<std::size_t>(col_lo) * 3, count, b.sum.data(), b.row.data());
-    filter_columns(b.row.data(), columns, x_taps, b.x_start.data(), col_lo, b.x_weight.data(),
-                   dst.row(oy) + static_cast<std::size_t>(xs.begin) * 3);
+    const int y_taps_used = std::min(y_taps, kMaxTaps);
+    for (int k = 0; k < y_taps_used; ++k) rows[k] = src.row(b.y_start[i] + k) + static_cast<std::size_t>(col_lo) * 3;
+    const std::int16_t* yw = b.y_weight.data() + static_cast<std::size_t>(i) * y_taps;
+    std::uint8_t* out = dst.row(oy) + static_cast<std::size_t>(xs.begin) * 3;
+#if ZEL_RESAMPLE_SSE2
+    if (y_taps <= kMaxTaps) {
+      filter_rows_sse2(rows, y_taps, yw, count, b.row.data());
+      filter_columns_sse2(b.row.data(), columns, pairs, b.x_start.data(), col_lo, b.x_pair.data(), out);
+      continue;
+    }
+#endif
+    filter_rows(src, b.y_start[i], y_taps, yw, static_cast<std::size_t>(col_lo) * 3, count, b.sum.data(),
+                b.row.data());
+    filter_columns(b.row.data(), columns, x_taps, b.x_start.data(), col_lo, b.x_weight.data(), out);
   }
 }
 

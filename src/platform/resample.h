@@ -1,8 +1,8 @@
 // Resampling a decoded picture into the canvas.
 //
-// A separable Lanczos filter (three lobes) in fixed point: when shrinking, the filter is widened by
-// the scale factor so every source pixel counts (area-covering, no skipped pixels); when enlarging it
-// interpolates. Pixels beyond the picture's edges repeat the edge pixel. Results are clamped to
+// A separable filter in fixed point. Shrinking uses Lanczos (three lobes) widened by the scale factor,
+// so every source pixel counts (area-covering, no skipped pixels); enlarging interpolates with a
+// Catmull-Rom cubic, whose small negative lobe keeps enlarged hard edges from ringing. Pixels beyond the picture's edges repeat the edge pixel. Results are clamped to
 // 0..255, which also cuts the filter's overshoot next to hard edges at black and white.
 //
 // Geometry: the picture covers the real rectangle [x, x + w) x [y, y + h) of the canvas. Canvas pixel

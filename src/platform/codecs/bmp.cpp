@@ -1,5 +1,8 @@
-// BMP through stb_image (Windows and OS/2 headers, 1 to 32 bits a pixel, bit fields, top-down rows).
-// stb_image does not read RLE-compressed BMPs; those are refused.
+// BMP: plain 24- and 32-bit pictures (nearly every BMP a wallpaper comes as) are copied here directly,
+// whatever lies between the header and the pixels; everything else goes through stb_image (Windows
+// and OS/2 1.x headers, 1 to 16 bits a pixel, bit fields, top-down rows). stb_image reads no
+// RLE-compressed BMPs, no OS/2 2.x headers and no palette or gap before 16-bit pixels; those are
+// refused.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
 #define STBI_NO_STDIO
@@ -10,6 +13,7 @@
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #endif
@@ -73,6 +77,7 @@ class BmpPicture final : public LoadedPicture {
       const std::uint64_t row = (static_cast<std::uint64_t>(width()) * header_.bits + 31) / 32 * 4;
       if (std::uint64_t{header_.pixel_offset} + row * height() > bytes_.size()) return false;
     }
+    if (header_.compression == 0 && (header_.bits == 24 || header_.bits == 32)) return copy_direct(out);
     int w = 0, h = 0, channels = 0;
     stbi_uc* px = stbi_load_from_memory(bytes_.data(), static_cast<int>(bytes_.size()), &w, &h, &channels, 3);
     if (!px) return false;
@@ -90,6 +95,29 @@ class BmpPicture final : public LoadedPicture {
   }
 
  private:
+  // Blue-green-red(-unused) rows, bottom-up unless the height is negative. The size of the file has
+  // been checked.
+  bool copy_direct(Pixels& out) const {
+    const int w = width(), h = height();
+    const std::size_t in_bpp = header_.bits / 8;
+    const std::size_t row_bytes = (static_cast<std::size_t>(w) * header_.bits + 31) / 32 * 4;
+    out.width = w;
+    out.height = h;
+    out.stride = w * 3;
+    out.rgb.resize(static_cast<std::size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y) {
+      const int stored = header_.height < 0 ? y : h - 1 - y;
+      const std::uint8_t* s = bytes_.data() + header_.pixel_offset + row_bytes * stored;
+      std::uint8_t* d = out.rgb.data() + static_cast<std::size_t>(y) * out.stride;
+      for (int x = 0; x < w; ++x, s += in_bpp, d += 3) {
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
+      }
+    }
+    return true;
+  }
+
   std::vector<std::uint8_t> bytes_;
   BmpHeader header_;
 };

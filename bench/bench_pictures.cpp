@@ -1,0 +1,213 @@
+#include "bench/bench_pictures.h"
+
+#include <gif_lib.h>
+#include <sys/stat.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+namespace zel::bench {
+namespace {
+
+inline std::uint32_t hash3(std::uint32_t x, std::uint32_t y, std::uint32_t s) {
+  std::uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ s * 0xcb1ab31fu;
+  h ^= h >> 15;
+  h *= 0x2c1b3c6du;
+  h ^= h >> 12;
+  h *= 0x297a2d39u;
+  h ^= h >> 15;
+  return h;
+}
+
+inline float unit(std::uint32_t h) { return static_cast<float>(h >> 8) * (1.0f / 16777216.0f); }
+
+// Fractal value noise in [0, 1): octaves of smoothly interpolated random lattices, each half the
+// cell size and amplitude of the one before.
+void add_fbm(std::vector<float>& out, int w, int h, std::uint32_t seed, float amplitude, float persistence) {
+  double cell = std::max(w, h) / 3.0;
+  float amp = amplitude;
+  std::vector<float> lattice, wx;
+  std::vector<int> ix;
+  for (int octave = 0; cell >= 2.0; ++octave, cell /= 2, amp *= persistence) {
+    const int gw = static_cast<int>(w / cell) + 2, gh = static_cast<int>(h / cell) + 2;
+    lattice.resize(static_cast<std::size_t>(gw) * gh);
+    for (int y = 0; y < gh; ++y)
+      for (int x = 0; x < gw; ++x) lattice[static_cast<std::size_t>(y) * gw + x] = unit(hash3(x, y, seed * 131 + octave));
+    ix.resize(w);
+    wx.resize(w);
+    for (int x = 0; x < w; ++x) {
+      const double fx = x / cell;
+      ix[x] = static_cast<int>(fx);
+      const float t = static_cast<float>(fx - ix[x]);
+      wx[x] = t * t * (3 - 2 * t);
+    }
+    for (int y = 0; y < h; ++y) {
+      const double fy = y / cell;
+      const int iy = static_cast<int>(fy);
+      float ty = static_cast<float>(fy - iy);
+      ty = ty * ty * (3 - 2 * ty);
+      const float* r0 = &lattice[static_cast<std::size_t>(iy) * gw];
+      const float* r1 = r0 + gw;
+      float* o = &out[static_cast<std::size_t>(y) * w];
+      for (int x = 0; x < w; ++x) {
+        const int i = ix[x];
+        const float a = r0[i] + (r0[i + 1] - r0[i]) * wx[x];
+        const float b = r1[i] + (r1[i + 1] - r1[i]) * wx[x];
+        o[x] += amp * (a + (b - a) * ty);
+      }
+    }
+  }
+}
+
+bool write_file(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  const std::string temp = path + ".part";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out) return false;
+  }
+  return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+bool write_jpeg(const std::string& path, const std::vector<std::uint8_t>& rgb, int w, int h, bool progressive) {
+  tjhandle tj = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  const int flags = progressive ? TJFLAG_PROGRESSIVE : 0;
+  const bool ok = tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, flags) == 0 &&
+                  write_file(path, jpeg, size);
+  tjFree(jpeg);
+  tjDestroy(tj);
+  return ok;
+}
+
+bool write_bmp(const std::string& path, const std::vector<std::uint8_t>& rgb, int w, int h) {
+  const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
+  std::vector<std::uint8_t> file(54 + stride * h, 0);
+  auto put32 = [&file](int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(file.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, w);
+  put32(22, h);
+  file[26] = 1;
+  file[28] = 24;
+  put32(34, static_cast<std::uint32_t>(stride * h));
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* s = &rgb[static_cast<std::size_t>(y) * w * 3];
+    std::uint8_t* d = &file[54 + stride * (h - 1 - y)];
+    for (int x = 0; x < w; ++x) {
+      d[3 * x] = s[3 * x + 2];
+      d[3 * x + 1] = s[3 * x + 1];
+      d[3 * x + 2] = s[3 * x];
+    }
+  }
+  return write_file(path, file.data(), file.size());
+}
+
+// 6 x 7 x 6 colour cube with 4 x 4 ordered dithering.
+bool write_gif(const std::string& path, const std::vector<std::uint8_t>& rgb, int w, int h) {
+  static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  GifColorType colours[256] = {};
+  for (int r = 0; r < 6; ++r)
+    for (int g = 0; g < 7; ++g)
+      for (int b = 0; b < 6; ++b) colours[(r * 7 + g) * 6 + b] = {static_cast<GifByteType>(r * 51),
+                                                                  static_cast<GifByteType>(g * 255 / 6),
+                                                                  static_cast<GifByteType>(b * 51)};
+  std::vector<std::uint8_t> out;
+  auto sink = [](GifFileType* gif, const GifByteType* data, int n) {
+    auto* o = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    o->insert(o->end(), data, data + n);
+    return n;
+  };
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, sink, &error);
+  if (!gif) return false;
+  ColorMapObject* map = GifMakeMapObject(256, colours);
+  bool ok = EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK && EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
+  std::vector<GifPixelType> line(w);
+  auto level = [](int v, int steps, int dither) {
+    const int q = (v * (steps - 1) * 16 + dither * 255) / (255 * 16);
+    return std::min(q, steps - 1);
+  };
+  for (int y = 0; ok && y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+      const int d = kBayer[y & 3][x & 3];
+      line[x] = static_cast<GifPixelType>((level(p[0], 6, d) * 7 + level(p[1], 7, d)) * 6 + level(p[2], 6, d));
+    }
+    ok = EGifPutLine(gif, line.data(), w) == GIF_OK;
+  }
+  ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+  GifFreeMapObject(map);
+  return ok && write_file(path, out.data(), out.size());
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> plasma_rgb(int w, int h, std::uint32_t seed) {
+  const std::size_t n = static_cast<std::size_t>(w) * h;
+  std::vector<float> lum(n, 0.f), cr(n, 0.f), cb(n, 0.f);
+  add_fbm(lum, w, h, seed * 3 + 1, 1.0f, 0.68f);
+  add_fbm(cr, w, h, seed * 3 + 2, 1.0f, 0.5f);
+  add_fbm(cb, w, h, seed * 3 + 3, 1.0f, 0.5f);
+  std::vector<std::uint8_t> rgb(n * 3);
+  for (std::size_t i = 0; i < n; ++i) {
+    // The octave sums centre near 1.5 (luma) and 1.0 (chroma); spread them over the range.
+    const float l = (lum[i] - 1.5f) * 200.f + 128.f;
+    const float r = (cr[i] - 1.0f) * 160.f, b = (cb[i] - 1.0f) * 160.f;
+    const std::uint32_t g = hash3(static_cast<std::uint32_t>(i), 7, seed);
+    const float grain = (unit(g) - 0.5f) * 24.f;
+    const float rgbv[3] = {l + r + grain, l - 0.3f * r - 0.2f * b + grain, l + b + grain};
+    for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = static_cast<std::uint8_t>(std::clamp(rgbv[c], 0.f, 255.f) + 0.5f);
+  }
+  return rgb;
+}
+
+std::vector<BenchPicture> bench_pictures(bool small) {
+  if (small) {
+    return {{"small_base.jpg", 480, 320, Format::JpegBaseline},
+            {"small_prog.jpg", 480, 320, Format::JpegProgressive},
+            {"small.bmp", 400, 300, Format::Bmp24},
+            {"small.gif", 160, 120, Format::Gif}};
+  }
+  return {{"24mp_base.jpg", 6000, 4000, Format::JpegBaseline},
+          {"24mp_prog.jpg", 6000, 4000, Format::JpegProgressive},
+          {"12mp.jpg", 4000, 3000, Format::JpegBaseline},
+          {"12mp.bmp", 4000, 3000, Format::Bmp24},
+          {"fhd.jpg", 1920, 1080, Format::JpegBaseline},
+          {"vga.gif", 640, 480, Format::Gif}};
+}
+
+bool ensure_pictures(const std::string& folder, const std::vector<BenchPicture>& pictures) {
+  ::mkdir(folder.c_str(), 0755);
+  for (const BenchPicture& p : pictures) {
+    const std::string path = folder + "/" + p.name;
+    if (exists(path)) continue;
+    std::fprintf(stderr, "making %s (%dx%d)\n", path.c_str(), p.width, p.height);
+    const auto rgb = plasma_rgb(p.width, p.height, static_cast<std::uint32_t>(p.width * 31 + p.height));
+    bool ok = false;
+    switch (p.format) {
+      case Format::JpegBaseline: ok = write_jpeg(path, rgb, p.width, p.height, false); break;
+      case Format::JpegProgressive: ok = write_jpeg(path, rgb, p.width, p.height, true); break;
+      case Format::Bmp24: ok = write_bmp(path, rgb, p.width, p.height); break;
+      case Format::Gif: ok = write_gif(path, rgb, p.width, p.height); break;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace zel::bench

@@ -1,0 +1,117 @@
+#include "bench/change.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <span>
+
+#include "platform/codecs/decoders.h"
+
+namespace zel::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// Hands decoding through to the real picture and times it, so the draw's own work is known.
+class TimedPicture : public platform::LoadedPicture {
+ public:
+  explicit TimedPicture(platform::LoadedPicture& p) : p_(p) {}
+  int width() const override { return p_.width(); }
+  int height() const override { return p_.height(); }
+  bool decode(int want_w, int want_h, platform::Pixels& out) override {
+    const auto t0 = Clock::now();
+    const bool ok = p_.decode(want_w, want_h, out);
+    seconds += since(t0);
+    return ok;
+  }
+  double seconds = 0;
+
+ private:
+  platform::LoadedPicture& p_;
+};
+
+bool write_no_fsync(const std::string& path, std::span<const std::span<const std::uint8_t>> parts) {
+  const std::string temp = path + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (auto part : parts) {
+    std::size_t done = 0;
+    while (ok && done < part.size()) {
+      const ssize_t n = ::write(fd, part.data() + done, part.size() - done);
+      if (n <= 0) ok = false;
+      else done += static_cast<std::size_t>(n);
+    }
+  }
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+void Changer::geometry(int pic_w, int pic_h, int screen_w, int screen_h, bool fit, double& x, double& y, double& w,
+                       double& h) {
+  const double d = screen_w, e = screen_h;
+  w = pic_w;
+  h = pic_h;
+  if (fit) {
+    h = h * d / w;
+    w = d;
+    if (h > e) {
+      w = w * e / h;
+      h = e;
+    }
+  }
+  x = (d - w) / 2;
+  y = (e - h) / 2;
+}
+
+bool Changer::write_bitmap(const std::string& bitmap, Sync sync) {
+  const auto header = canvas_.bmp_header();
+  const auto& pixels = canvas_.image().data;
+  const std::array<std::span<const std::uint8_t>, 2> parts{std::span<const std::uint8_t>(header),
+                                                           std::span<const std::uint8_t>(pixels)};
+  return sync == Sync::Fsync ? files_.write_replace(bitmap, parts) : write_no_fsync(bitmap, parts);
+}
+
+bool Changer::change(const std::string& picture, const std::string& bitmap, int screen_w, int screen_h, bool fit,
+                     Sync sync, StageTimes* times) {
+  StageTimes t;
+  auto t0 = Clock::now();
+  if (!files_.read(picture, bytes_)) return false;
+  auto loaded = platform::codecs::open_picture(std::move(bytes_));
+  bytes_ = {};
+  if (!loaded) return false;
+  t.read = since(t0);
+
+  double x, y, w, h;
+  geometry(loaded->width(), loaded->height(), screen_w, screen_h, fit, x, y, w, h);
+
+  t0 = Clock::now();
+  canvas_.resize(screen_w, screen_h);
+  canvas_.fill(0, 0, screen_w - 1, screen_h - 1, 0);
+  t.fill = since(t0);
+
+  TimedPicture timed(*loaded);
+  t0 = Clock::now();
+  if (!canvas_.draw(timed, x, y, w, h)) return false;
+  const double draw = since(t0);
+  t.decode = timed.seconds;
+  t.resample = draw - timed.seconds;
+  loaded.reset();
+
+  t0 = Clock::now();
+  if (!write_bitmap(bitmap, sync)) return false;
+  t.write = since(t0);
+  if (times) *times = t;
+  return true;
+}
+
+}  // namespace zel::bench

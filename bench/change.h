@@ -1,0 +1,44 @@
+// One wallpaper change as the program makes it: read the picture file, read its header, size the
+// canvas to the screen, fill it with the margin colour, draw the picture fitted (proportions kept)
+// or at its own size, centred, and replace the bitmap file whole (temporary file, rename). Each
+// stage is timed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/memory/memory_platform.h"
+#include "platform/picture.h"
+
+namespace zel::bench {
+
+struct StageTimes {
+  double read = 0, decode = 0, resample = 0, fill = 0, write = 0;  // seconds
+  double total() const { return read + decode + resample + fill + write; }
+};
+
+enum class Sync { Fsync, NoFsync };
+
+class Changer {
+ public:
+  // False when the picture cannot be read or decoded or the bitmap cannot be written.
+  bool change(const std::string& picture, const std::string& bitmap, int screen_w, int screen_h, bool fit,
+              Sync sync = Sync::Fsync, StageTimes* times = nullptr);
+
+  platform::Canvas& canvas() { return canvas_; }
+
+  // The picture's rectangle on the screen, as the program computes it.
+  static void geometry(int pic_w, int pic_h, int screen_w, int screen_h, bool fit, double& x, double& y, double& w,
+                       double& h);
+
+  // The bitmap written the program's way (with fsync) or without flushing to the disk.
+  bool write_bitmap(const std::string& bitmap, Sync sync);
+
+ private:
+  platform::Canvas canvas_;
+  platform::memory::PosixFiles files_;
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace zel::bench

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Times one wallpaper change (decode, fit onto the screen centred with black margins, write a 24-bit
+# BMP) by zel_change_once against GraphicsMagick, ImageMagick and libvips doing the same job, and
+# djpeg decoding at the n/8 scale the program picks (the floor). Whole processes, alternating
+# between the tools, 1 warm-up + 9 rounds, medians; peak memory is the process's maximum resident
+# set (what /usr/bin/time -f %M reports, read here from wait4). PSNR is measured on the picture area
+# against ImageMagick's Lanczos resize of the whole picture.
+#
+#   bench/compare.sh [BUILD_DIR]      (default build/bench; zel_change_once and zel_bench_gen built)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build/bench}" && pwd)
+pictures="$build/bench/pictures"
+"$build/bench/zel_bench_gen" "$pictures"
+work=$(mktemp -d "${TMPDIR:-/tmp}/zel_compare.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+ROUNDS=${ROUNDS:-9} python3 - "$build/bench/zel_change_once" "$pictures" "$work" <<'PY'
+import math, os, statistics, subprocess, sys, time
+
+zel, pictures, work = sys.argv[1:4]
+rounds = int(os.environ.get("ROUNDS", "9"))
+CONVERT, COMPARE = "/usr/bin/convert", "/usr/bin/compare"  # Debian's ImageMagick 6
+
+sizes = {"24mp_base.jpg": (6000, 4000), "24mp_prog.jpg": (6000, 4000), "12mp.jpg": (4000, 3000),
+         "12mp.bmp": (4000, 3000), "fhd.jpg": (1920, 1080), "vga.gif": (640, 480)}
+cases = [("24mp_base.jpg", 1920, 1080), ("24mp_base.jpg", 3840, 2160), ("24mp_prog.jpg", 1920, 1080),
+         ("24mp_prog.jpg", 3840, 2160), ("12mp.jpg", 1920, 1080), ("12mp.bmp", 1920, 1080),
+         ("fhd.jpg", 3840, 2160), ("vga.gif", 1920, 1080)]
+
+def fit(pw, ph, W, H):
+    # The program's geometry: width to the screen, then height if still too tall; centred;
+    # edges rounded half up.
+    h = ph * W / pw; w = W
+    if h > H: w = w * H / h; h = H
+    x, y = (W - w) / 2, (H - h) / 2
+    r = lambda v: int(math.floor(v + 0.5))
+    return r(x), r(y), r(x + w) - r(x), r(y + h) - r(y), w, h
+
+def eighths(pw, ph, want_w, want_h):
+    # The decoder's choice: the smallest n/8 with 1.5 times the wanted size, else the smallest
+    # that covers it, else 8/8.
+    fits = lambda n, k: math.ceil(pw * n / 8) >= k * want_w and math.ceil(ph * n / 8) >= k * want_h
+    for k in (1.5, 1.0):
+        for n in range(1, 9):
+            if fits(n, k): return n
+    return 8
+
+def run(cmds):
+    """Runs the commands one after the other: wall seconds, peak resident MB of the largest."""
+    t0 = time.perf_counter(); peak = 0
+    for cmd in cmds:
+        pid = os.posix_spawn(cmd[0], cmd, os.environ)
+        _, status, ru = os.wait4(pid, 0)
+        if status != 0: raise SystemExit("failed: " + " ".join(cmd))
+        peak = max(peak, ru.ru_maxrss)
+    return time.perf_counter() - t0, peak / 1024
+
+def psnr(out, ref, x, y, w, h):
+    r = subprocess.run([COMPARE, "-metric", "PSNR", f"{out}[{w}x{h}+{x}+{y}]", ref, "null:"],
+                       capture_output=True, text=True)
+    v = r.stderr.strip().split()[0] if r.stderr.strip() else "nan"
+    return float("inf") if v == "inf" else float(v)
+
+results = []
+for name, W, H in cases:
+    src = os.path.join(pictures, name)
+    pw, ph = sizes[name]
+    x, y, w, h, fw, fh = fit(pw, ph, W, H)
+    g = f"{W}x{H}"
+    out = lambda tool: os.path.join(work, f"{tool}.bmp")
+    tools = {
+        "zel": [[zel, src, out("zel"), str(W), str(H), "fit"]],
+        "gm -size": [["/usr/bin/gm", "convert", "-size", g, src, "-resize", g, "-background", "black",
+                      "-gravity", "center", "-extent", g, "BMP3:" + out("gm")]],
+        "vips": [["/usr/bin/vips", "thumbnail", src, os.path.join(work, "t.v"), str(W), "--height", str(H)],
+                 ["/usr/bin/vips", "gravity", os.path.join(work, "t.v"), out("vips"), "centre", str(W), str(H),
+                  "--extend", "black"]],
+        "magick": [[CONVERT, src, "-resize", g, "-background", "black", "-gravity", "center", "-extent", g,
+                    "BMP3:" + out("magick")]],
+    }
+    if name.endswith(".jpg"):
+        n = eighths(pw, ph, math.ceil(fw - 1e-6), math.ceil(fh - 1e-6))
+        tools[f"djpeg {n}/8"] = [["/usr/bin/djpeg", "-scale", f"{n}/8", "-bmp", "-outfile", out("djpeg"), src]]
+    order = list(tools)
+    times = {t: [] for t in order}; mem = {t: [] for t in order}
+    for r in range(rounds + 1):
+        for t in order[r % len(order):] + order[:r % len(order)]:  # alternate who goes first
+            s, m = run(tools[t])
+            if r > 0: times[t].append(s); mem[t].append(m)
+    ref = os.path.join(work, "ref.bmp")
+    subprocess.run([CONVERT, src, "-filter", "Lanczos", "-resize", f"{w}x{h}!", "BMP3:" + ref], check=True)
+    row = {}
+    for t in order:
+        q = psnr(out(t.split()[0] if t != "gm -size" else "gm"), ref, x, y, w, h) if not t.startswith("djpeg") else None
+        row[t] = (statistics.median(times[t]) * 1e3, max(mem[t]), q)
+    results.append((name, W, H, row))
+
+def fmt_q(q):
+    return "–" if q is None else ("inf" if q == float("inf") else f"{q:.1f}")
+
+print()
+print(f"Wall time (median of {rounds}, ms) / peak memory (MB) / PSNR of the picture area against ImageMagick Lanczos (dB);")
+print("'zel ×' = zel_change_once's time as a fraction of the tool's.")
+print()
+print("| job | tool | ms | MB | zel × | PSNR dB |")
+print("|---|---|---:|---:|---:|---:|")
+for name, W, H, row in results:
+    z = row["zel"][0]
+    for t, (ms, mb, q) in row.items():
+        ratio = "" if t == "zel" else f"{z / ms:.2f}"
+        print(f"| {name} → {W}×{H} | {t} | {ms:.0f} | {mb:.0f} | {ratio} | {fmt_q(q)} |")
+
+print()
+def get(name, W, tool_prefix):
+    for n, w_, h_, row in results:
+        if n == name and w_ == W:
+            for t, v in row.items():
+                if t.startswith(tool_prefix): return v
+    return None
+checks = []
+z, g, d = get("24mp_base.jpg", 1920, "zel"), get("24mp_base.jpg", 1920, "gm"), get("24mp_base.jpg", 1920, "djpeg")
+checks.append(("24 MP baseline → FHD ≤ 0.8 × GraphicsMagick", z[0] <= 0.8 * g[0], f"{z[0] / g[0]:.2f}×"))
+checks.append(("24 MP baseline → FHD ≤ 1.3 × djpeg at the same scale", z[0] <= 1.3 * d[0], f"{z[0] / d[0]:.2f}×"))
+z4, g4 = get("24mp_base.jpg", 3840, "zel"), get("24mp_base.jpg", 3840, "gm")
+checks.append(("24 MP baseline → 4K ≤ 0.5 × GraphicsMagick", z4[0] <= 0.5 * g4[0], f"{z4[0] / g4[0]:.2f}×"))
+slower = [f"{n}→{W}: {t}" for n, W, H, row in results for t, v in row.items()
+          if t != "zel" and not t.startswith("djpeg") and v[0] <= row["zel"][0]]
+checks.append(("every job faster than every peer", not slower, ", ".join(slower) or "yes"))
+low = [f"{n}→{W}: {row['zel'][2]:.1f}" for n, W, H, row in results
+       if sizes[n][0] > W and row["zel"][2] is not None and row["zel"][2] < 50]
+checks.append(("PSNR ≥ 50 dB when shrinking", not low, ", ".join(low) or "yes"))
+for what, ok, detail in checks:
+    print(f"- [{'x' if ok else ' '}] {what}: {detail}")
+PY

@@ -1,0 +1,182 @@
+// Benchmarks of the wallpaper change: the whole change per picture and screen size with its stages
+// as counters (ms per change), the resampling alone, and writing the bitmap with and without fsync.
+//
+//   zel_bench [--zel_data=FOLDER] [--zel_small] [Google Benchmark flags]
+//
+// FOLDER holds the generated pictures (made on first use; default ./bench_pictures). --zel_small
+// uses small pictures and screens only, for a smoke test that finishes in seconds.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/bench_pictures.h"
+#include "bench/change.h"
+#include "platform/codecs/decoders.h"
+#include "platform/memory/memory_platform.h"
+
+namespace {
+
+using zel::bench::Changer;
+using zel::bench::StageTimes;
+using zel::bench::Sync;
+
+struct Screen {
+  const char* name;
+  int w, h;
+};
+
+std::string g_out_dir;
+
+std::string out_path(const std::string& tag) { return g_out_dir + "/" + tag + ".bmp"; }
+
+void set_counters(benchmark::State& state, const StageTimes& sum) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["read_ms"] = sum.read * 1e3 / n;
+  state.counters["decode_ms"] = sum.decode * 1e3 / n;
+  state.counters["resample_ms"] = sum.resample * 1e3 / n;
+  state.counters["fill_ms"] = sum.fill * 1e3 / n;
+  state.counters["write_ms"] = sum.write * 1e3 / n;
+}
+
+void change_bench(benchmark::State& state, std::string picture, Screen screen, bool fit, Sync sync) {
+  Changer changer;
+  StageTimes sum;
+  const std::string out = out_path("change");
+  for (auto _ : state) {
+    StageTimes t;
+    if (!changer.change(picture, out, screen.w, screen.h, fit, sync, &t)) {
+      state.SkipWithError("change failed");
+      return;
+    }
+    sum.read += t.read;
+    sum.decode += t.decode;
+    sum.resample += t.resample;
+    sum.fill += t.fill;
+    sum.write += t.write;
+  }
+  set_counters(state, sum);
+}
+
+// A decoded picture handed to the canvas again and again: the resampling and composing alone.
+class Decoded : public zel::platform::LoadedPicture {
+ public:
+  Decoded(zel::platform::Pixels px, int w, int h) : px_(std::move(px)), w_(w), h_(h) {}
+  int width() const override { return w_; }
+  int height() const override { return h_; }
+  bool decode(int, int, zel::platform::Pixels& out) override {
+    // Copied the first time only: the resampling is what is measured.
+    if (out.width != px_.width || out.height != px_.height || out.rgb.size() != px_.rgb.size()) out = px_;
+    return true;
+  }
+
+ private:
+  zel::platform::Pixels px_;
+  int w_, h_;
+};
+
+void resample_bench(benchmark::State& state, std::string picture, Screen screen) {
+  zel::platform::memory::PosixFiles files;
+  std::vector<std::uint8_t> bytes;
+  if (!files.read(picture, bytes)) return state.SkipWithError("cannot read");
+  auto loaded = zel::platform::codecs::open_picture(std::move(bytes));
+  if (!loaded) return state.SkipWithError("cannot open");
+  double x, y, w, h;
+  Changer::geometry(loaded->width(), loaded->height(), screen.w, screen.h, true, x, y, w, h);
+  zel::platform::Pixels px;
+  if (!loaded->decode(static_cast<int>(std::ceil(w - 1e-6)), static_cast<int>(std::ceil(h - 1e-6)), px)) {
+    return state.SkipWithError("cannot decode");
+  }
+  state.SetLabel(std::to_string(px.width) + "x" + std::to_string(px.height) + " -> " + std::to_string(int(w + 0.5)) +
+                 "x" + std::to_string(int(h + 0.5)));
+  Decoded decoded(std::move(px), loaded->width(), loaded->height());
+  zel::platform::Canvas canvas;
+  canvas.resize(screen.w, screen.h);
+  for (auto _ : state) {
+    canvas.fill(0, 0, screen.w - 1, screen.h - 1, 0);
+    if (!canvas.draw(decoded, x, y, w, h)) return state.SkipWithError("draw failed");
+    benchmark::DoNotOptimize(canvas.image().data.data());
+  }
+}
+
+void write_bench(benchmark::State& state, Screen screen, Sync sync) {
+  Changer changer;
+  // A canvas of the screen's size with something in it.
+  changer.canvas().resize(screen.w, screen.h);
+  changer.canvas().fill(0, 0, screen.w - 1, screen.h - 1, 0x336699);
+  const std::string out = out_path(std::string("write_") + screen.name);
+  for (auto _ : state) {
+    if (!changer.write_bitmap(out, sync)) return state.SkipWithError("write failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (54 + changer.canvas().image().data.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string data = "bench_pictures";
+  bool small = false;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--zel_data=", 11) == 0) data = argv[i] + 11;
+    else if (std::strcmp(argv[i], "--zel_small") == 0) small = true;
+    else args.push_back(argv[i]);
+  }
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+
+  const auto pictures = zel::bench::bench_pictures(small);
+  if (!zel::bench::ensure_pictures(data, pictures)) {
+    std::fprintf(stderr, "cannot write the pictures into %s\n", data.c_str());
+    return 1;
+  }
+  std::string temp = (std::filesystem::temp_directory_path() / "zel_bench.XXXXXX").string();
+  if (!::mkdtemp(temp.data())) return 1;
+  g_out_dir = temp;
+
+  const std::vector<Screen> screens =
+      small ? std::vector<Screen>{{"320x200", 320, 200}, {"800x600", 800, 600}}
+            : std::vector<Screen>{{"FHD", 1920, 1080}, {"4K", 3840, 2160}};
+  for (const auto& p : pictures) {
+    const std::string path = data + "/" + p.name;
+    for (const Screen& s : screens) {
+      benchmark::RegisterBenchmark(("change/" + p.name + "/" + s.name + "/fit").c_str(), change_bench, path, s, true,
+                                   Sync::Fsync)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+      benchmark::RegisterBenchmark(("resample/" + p.name + "/" + s.name).c_str(), resample_bench, path, s)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+  }
+  // The picture at its own size, cut by the screen, and the change without fsync.
+  const std::string first = data + "/" + pictures.front().name;
+  benchmark::RegisterBenchmark(("change/" + pictures.front().name + "/" + screens.front().name + "/centre").c_str(),
+                               change_bench, first, screens.front(), false, Sync::Fsync)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark(("change/" + pictures.front().name + "/" + screens.front().name + "/fit_nofsync").c_str(),
+                               change_bench, first, screens.front(), true, Sync::NoFsync)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  for (const Screen& s : screens) {
+    for (const Sync sync : {Sync::Fsync, Sync::NoFsync}) {
+      benchmark::RegisterBenchmark((std::string("write/") + s.name + (sync == Sync::Fsync ? "/fsync" : "/nofsync")).c_str(),
+                                   write_bench, s, sync)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+  }
+
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(g_out_dir);
+  return 0;
+}

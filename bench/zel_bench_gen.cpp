@@ -1,0 +1,15 @@
+// Writes the benchmark pictures into a folder (those already there are kept):
+//   zel_bench_gen FOLDER [small]
+#include <cstdio>
+#include <cstring>
+
+#include "bench/bench_pictures.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: zel_bench_gen FOLDER [small]\n");
+    return 2;
+  }
+  const bool small = argc > 2 && std::strcmp(argv[2], "small") == 0;
+  return zel::bench::ensure_pictures(argv[1], zel::bench::bench_pictures(small)) ? 0 : 1;
+}

@@ -1,0 +1,578 @@
+// The native decoders: sniffing, header limits, pixels of each format and variant, scaled JPEG
+// decoding, and survival of broken and hostile files.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "picture_testing.h"
+#include "platform/codecs/decoders.h"
+
+namespace zel::platform {
+namespace {
+
+using codecs::open_picture;
+using testing::fixture;
+using testing::make_pixels;
+using testing::packed;
+using testing::pixel;
+using testing::psnr;
+using testing::Rgb;
+
+// Decodes at the picture's own size.
+bool decode_full(LoadedPicture& pic, Pixels& px) { return pic.decode(pic.width(), pic.height(), px); }
+
+// The RGB bytes of a binary PPM (P6, maxval 255).
+std::vector<std::uint8_t> ppm_pixels(const std::vector<std::uint8_t>& file, int& w, int& h) {
+  std::string head(file.begin(), file.begin() + std::min<std::size_t>(file.size(), 64));
+  int maxval = 0, used = 0;
+  if (std::sscanf(head.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &used) != 3 || maxval != 255) return {};
+  return {file.begin() + used + 1, file.end()};
+}
+
+std::vector<std::uint8_t> encode_jpeg(const std::vector<std::uint8_t>& px, int w, int h, int format, int subsamp,
+                                      int quality, int flags = 0) {
+  tjhandle tj = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  const int ok = tjCompress2(tj, px.data(), w, 0, h, format, &out, &size, subsamp, quality, flags);
+  std::vector<std::uint8_t> file;
+  if (ok == 0) file.assign(out, out + size);
+  tjFree(out);
+  tjDestroy(tj);
+  return file;
+}
+
+// A smooth photo-like RGB test picture.
+std::vector<std::uint8_t> smooth_rgb(int w, int h) {
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &px[(static_cast<std::size_t>(y) * w + x) * 3];
+      p[0] = static_cast<std::uint8_t>(40 + 150 * x / w);
+      p[1] = static_cast<std::uint8_t>(60 + 120 * y / h);
+      p[2] = static_cast<std::uint8_t>(128 + 60 * ((x + y) % 64) / 64);
+    }
+  }
+  return px;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sniffing and header limits
+
+TEST(OpenPicture, TellsTheFormatByItsFirstBytesAndReadsTheSize) {
+  struct Case {
+    const char* file;
+    int w, h;
+  };
+  for (const Case c : {Case{"samp-420.jpg", 227, 149}, Case{"progressive.jpg", 227, 149},
+                       Case{"treescap.gif", 40, 40}, Case{"rgb24.bmp", 127, 64},
+                       Case{"pal8topdown.bmp", 127, 64}, Case{"pal8os2.bmp", 127, 64}}) {
+    auto pic = open_picture(fixture(c.file));
+    ASSERT_NE(pic, nullptr) << c.file;
+    EXPECT_EQ(pic->width(), c.w) << c.file;
+    EXPECT_EQ(pic->height(), c.h) << c.file;
+  }
+}
+
+TEST(OpenPicture, RefusesWhatIsNoPictureItShows) {
+  const std::vector<std::vector<std::uint8_t>> files = {
+      {},
+      {0xFF},
+      {'G', 'I', 'F', '8', '7'},
+      {'G', 'I', 'F', '9', '0', 'a', 1, 0, 1, 0, 0, 0, 0},  // no such GIF version
+      {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0},
+      {'B', 'M'},
+      {'I', 'I', '*', 0},
+  };
+  for (const auto& f : files) EXPECT_EQ(open_picture(f), nullptr) << f.size() << " bytes";
+}
+
+// A copy of a fixture with bytes patched: {offset, little-endian value, byte count}.
+struct Patch {
+  std::size_t at;
+  std::uint32_t value;
+  int bytes;
+};
+std::vector<std::uint8_t> patched(std::vector<std::uint8_t> f, std::initializer_list<Patch> patches) {
+  for (const Patch& p : patches) {
+    for (int i = 0; i < p.bytes; ++i) f[p.at + i] = static_cast<std::uint8_t>(p.value >> (8 * i));
+  }
+  return f;
+}
+
+std::vector<std::uint8_t> jpeg_with_size(std::uint16_t w, std::uint16_t h) {
+  auto f = fixture("samp-420.jpg");
+  for (std::size_t i = 2; i + 9 < f.size(); ++i) {
+    if (f[i] == 0xFF && f[i + 1] == 0xC0) {  // SOF0: length, precision, height, width (big-endian)
+      f[i + 5] = h >> 8;
+      f[i + 6] = h & 0xFF;
+      f[i + 7] = w >> 8;
+      f[i + 8] = w & 0xFF;
+      break;
+    }
+  }
+  return f;
+}
+
+TEST(OpenPicture, RefusesDeclaredSizesBeyondTheLimitsBeforeDecoding) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+  };
+  const Case cases[] = {
+      {"JpegFixture65500", fixture("sof-65500x65500-header.jpg")},
+      {"JpegTooWide", jpeg_with_size(40000, 10)},
+      {"JpegTooManyPixels", jpeg_with_size(20000, 20000)},
+      {"BmpFixtureReallyBig", fixture("bad-reallybig.bmp")},
+      {"BmpNegativeWidth", fixture("bad-badwidth.bmp")},
+      {"Bmp65500", patched(fixture("rgb24.bmp"), {{18, 65500, 4}, {22, 65500, 4}})},
+      {"BmpTopDownTooTall", patched(fixture("rgb24.bmp"), {{22, static_cast<std::uint32_t>(-40000), 4}})},
+      {"BmpZeroHeight", patched(fixture("rgb24.bmp"), {{22, 0, 4}})},
+      {"BmpTooManyPixels", patched(fixture("rgb24.bmp"), {{18, 30000, 4}, {22, 10000, 4}})},
+      {"GifTooWide", patched(fixture("treescap.gif"), {{6, 65535, 2}})},
+      {"GifZeroHeight", patched(fixture("treescap.gif"), {{8, 0, 2}})},
+  };
+  for (const Case& c : cases) EXPECT_EQ(open_picture(c.file), nullptr) << c.name;
+}
+
+TEST(OpenPicture, LargestAcceptedSizeWithoutTheDataFailsWithoutTakingTheMemory) {
+  // 32768 x 8192 is exactly the pixel limit: the header is accepted, but the 800 MB of pixels it
+  // promises are not in the file, which is found before anything is allocated for them.
+  auto pic = open_picture(patched(fixture("rgb24.bmp"), {{18, 32768, 4}, {22, 8192, 4}}));
+  ASSERT_NE(pic, nullptr);
+  Pixels px;
+  EXPECT_FALSE(decode_full(*pic, px));
+  EXPECT_LT(px.rgb.capacity(), 1u << 20);
+}
+
+// ---------------------------------------------------------------------------------------------
+// JPEG
+
+struct JpegCase {
+  const char* file;
+  double min_psnr;  // against testorig.ppm, the pixels the JPEGs were made from
+  bool grey;
+};
+
+class JpegPixels : public ::testing::TestWithParam<JpegCase> {};
+
+TEST_P(JpegPixels, MatchTheSourcePicture) {
+  const JpegCase& c = GetParam();
+  int w = 0, h = 0;
+  auto reference = ppm_pixels(fixture("testorig.ppm"), w, h);
+  ASSERT_EQ(reference.size(), 227u * 149 * 3);
+  if (c.grey) {
+    for (std::size_t i = 0; i < reference.size(); i += 3) {
+      const int y = (299 * reference[i] + 587 * reference[i + 1] + 114 * reference[i + 2] + 500) / 1000;
+      reference[i] = reference[i + 1] = reference[i + 2] = static_cast<std::uint8_t>(y);
+    }
+  }
+  auto pic = open_picture(fixture(c.file));
+  ASSERT_NE(pic, nullptr);
+  Pixels px;
+  ASSERT_TRUE(decode_full(*pic, px));
+  ASSERT_EQ(px.width, w);
+  ASSERT_EQ(px.height, h);
+  EXPECT_GE(psnr(packed(px), reference), c.min_psnr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, JpegPixels,
+                         ::testing::Values(JpegCase{"samp-420.jpg", 45, false}, JpegCase{"progressive.jpg", 45, false},
+                                           JpegCase{"gray.jpg", 50, true},
+                                           // Adobe YCCK: wrong if the inverted CMYK is not undone.
+                                           JpegCase{"ycck-adobe-im.jpg", 42, false}),
+                         [](const auto& info) {
+                           std::string n = info.param.file;
+                           std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+                           return n;
+                         });
+
+TEST(JpegDecoder, CmykInksBecomeTheirColours) {
+  // TurboJPEG writes CMYK with Adobe's marker, as Adobe's programs do: stored 255 means no ink.
+  struct Patch {
+    int c, m, y, k;
+    Rgb expected;
+  };
+  const Patch patches[] = {{255, 0, 0, 0, {0, 255, 255}}, {0, 255, 0, 0, {255, 0, 255}},
+                           {0, 0, 255, 0, {255, 255, 0}}, {0, 0, 0, 255, {0, 0, 0}},
+                           {0, 0, 0, 0, {255, 255, 255}}, {0, 0, 0, 128, {127, 127, 127}}};
+  const int n = std::size(patches), side = 16;
+  std::vector<std::uint8_t> cmyk(static_cast<std::size_t>(side) * n * side * 4);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side * n; ++x) {
+      const Patch& p = patches[x / side];
+      std::uint8_t* q = &cmyk[(static_cast<std::size_t>(y) * side * n + x) * 4];
+      q[0] = 255 - p.c;
+      q[1] = 255 - p.m;
+      q[2] = 255 - p.y;
+      q[3] = 255 - p.k;
+    }
+  }
+  auto pic = open_picture(encode_jpeg(cmyk, side * n, side, TJPF_CMYK, TJSAMP_444, 100));
+  ASSERT_NE(pic, nullptr);
+  Pixels px;
+  ASSERT_TRUE(decode_full(*pic, px));
+  ASSERT_EQ(px.width, side * n);
+  for (int i = 0; i < n; ++i) {
+    const Rgb got = pixel(px, i * side + side / 2, side / 2);
+    EXPECT_NEAR(got.r, patches[i].expected.r, 6) << "patch " << i << " " << got;
+    EXPECT_NEAR(got.g, patches[i].expected.g, 6) << "patch " << i << " " << got;
+    EXPECT_NEAR(got.b, patches[i].expected.b, 6) << "patch " << i << " " << got;
+  }
+}
+
+struct ScaleCase {
+  int pic_w, pic_h, want_w, want_h;
+  int got_w, got_h;
+};
+
+class JpegScale : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(JpegScale, DecodesAtTheSmallestEighthThatCoversTheWantedSize) {
+  const ScaleCase& c = GetParam();
+  auto pic = open_picture(encode_jpeg(smooth_rgb(c.pic_w, c.pic_h), c.pic_w, c.pic_h, TJPF_RGB, TJSAMP_420, 90));
+  ASSERT_NE(pic, nullptr);
+  Pixels px;
+  ASSERT_TRUE(pic->decode(c.want_w, c.want_h, px));
+  EXPECT_EQ(px.width, c.got_w);
+  EXPECT_EQ(px.height, c.got_h);
+  EXPECT_EQ(px.stride, px.width * 3);
+  EXPECT_GE(px.rgb.size(), static_cast<std::size_t>(px.stride) * px.height);
+  // The scaled picture is still the picture: its centre has the source's colour there.
+  const auto src = smooth_rgb(c.pic_w, c.pic_h);
+  const std::uint8_t* s = &src[(static_cast<std::size_t>(c.pic_h / 2) * c.pic_w + c.pic_w / 2) * 3];
+  const Rgb centre = pixel(px, px.width / 2, px.height / 2);
+  EXPECT_NEAR(centre.r, s[0], 12);
+  EXPECT_NEAR(centre.g, s[1], 12);
+}
+
+// Eighths of 800 x 600: 100 x 75, 200 x 150, ... 800 x 600. The choice is the smallest eighth at
+// least 1.5 times the wanted size, else the smallest that covers it, else the whole picture.
+INSTANTIATE_TEST_SUITE_P(
+    Table, JpegScale,
+    ::testing::Values(ScaleCase{800, 600, 800, 600, 800, 600},    // own size
+                      ScaleCase{800, 600, 1920, 1080, 800, 600},  // enlarging: never above 8/8
+                      ScaleCase{800, 600, 700, 525, 700, 525},    // 7/8 covers, no headroom possible
+                      ScaleCase{800, 600, 601, 1, 700, 525},      // 3/4 is one column short
+                      ScaleCase{800, 600, 600, 450, 600, 450},    // 3/4 exactly
+                      ScaleCase{800, 600, 500, 375, 800, 600},    // 1.5 x 500 = 750: only 8/8 has room
+                      ScaleCase{800, 600, 401, 300, 700, 525},    // 601.5 wide needed: 7/8
+                      ScaleCase{800, 600, 400, 300, 600, 450},    // exactly 1.5 times: 3/4
+                      ScaleCase{800, 600, 300, 225, 500, 375},    // 5/8, not a power of two
+                      ScaleCase{800, 600, 101, 10, 200, 150},     // 1/4
+                      ScaleCase{800, 600, 60, 45, 100, 75},       // 1/8
+                      ScaleCase{800, 600, 1, 1, 100, 75},         // never below 1/8
+                      ScaleCase{800, 600, 10, 226, 500, 375},     // the taller need decides
+                      ScaleCase{1200, 800, 405, 270, 750, 500},   // a 24 MP-like ratio in small
+                      ScaleCase{227, 149, 57, 38, 114, 75}),      // odd size: eighths round up
+    [](const auto& info) {
+      const ScaleCase& c = info.param;
+      return std::to_string(c.pic_w) + "x" + std::to_string(c.pic_h) + "_want_" + std::to_string(c.want_w) + "x" +
+             std::to_string(c.want_h);
+    });
+
+TEST(JpegDecoder, BrokenDataFailsTheDecode) {
+  // The header reads fine; the data behind it is cut short or damaged. Decoder warnings count as
+  // failures, so no half-grey picture is ever shown.
+  for (const char* file : {"trunc-baseline-half.jpg", "trunc-progressive-half.jpg", "corrupt-entropy-60B.jpg"}) {
+    auto pic = open_picture(fixture(file));
+    ASSERT_NE(pic, nullptr) << file;
+    Pixels px;
+    EXPECT_FALSE(decode_full(*pic, px)) << file;
+    EXPECT_FALSE(pic->decode(30, 20, px)) << file << " scaled";
+  }
+}
+
+TEST(JpegDecoder, DecodesAgainAfterAFailure) {
+  auto broken = open_picture(fixture("trunc-baseline-half.jpg"));
+  auto good = open_picture(fixture("samp-420.jpg"));
+  Pixels px;
+  ASSERT_FALSE(decode_full(*broken, px));
+  ASSERT_TRUE(decode_full(*good, px));
+  ASSERT_TRUE(decode_full(*good, px));
+  EXPECT_EQ(px.width, 227);
+}
+
+// ---------------------------------------------------------------------------------------------
+// GIF
+
+TEST(GifDecoder, MatchesGiflibsOwnRendering) {
+  for (const char* file : {"treescap.gif", "treescap-interlaced.gif"}) {
+    auto pic = open_picture(fixture(file));
+    ASSERT_NE(pic, nullptr) << file;
+    Pixels px;
+    ASSERT_TRUE(decode_full(*pic, px)) << file;
+    EXPECT_EQ(packed(px), fixture("treescap.rgb")) << file;
+  }
+}
+
+TEST(GifDecoder, TransparentPixelsAreBlack) {
+  // x-trans.gif: interlaced, colour 0 (white) transparent. Its reference shows the white.
+  auto pic = open_picture(fixture("x-trans.gif"));
+  ASSERT_NE(pic, nullptr);
+  Pixels px;
+  ASSERT_TRUE(decode_full(*pic, px));
+  const auto got = packed(px), reference = fixture("x-trans.rgb");
+  ASSERT_EQ(got.size(), reference.size());
+  int transparent = 0;
+  for (std::size_t i = 0; i < got.size(); i += 3) {
+    ASSERT_EQ(got[i], 0) << i / 3;
+    ASSERT_EQ(got[i + 1], 0) << i / 3;
+    ASSERT_EQ(got[i + 2], 0) << i / 3;
+    transparent += reference[i] == 255;
+  }
+  EXPECT_GT(transparent, 9000);
+}
+
+// A GIF written with giflib: a 4-colour table (red, green, blue, white), one frame.
+std::vector<std::uint8_t> make_gif(int screen_w, int screen_h, int left, int top, int w, int h,
+                                   const std::vector<std::uint8_t>& indices, int transparent) {
+  std::vector<std::uint8_t> out;
+  auto write = [](GifFileType* gif, const GifByteType* data, int n) {
+    auto* o = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    o->insert(o->end(), data, data + n);
+    return n;
+  };
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, write, &error);
+  const GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, screen_w, screen_h, 2, 0, map);
+  if (transparent >= 0) {
+    GraphicsControlBlock gcb{};
+    gcb.TransparentColor = transparent;
+    GifByteType ext[4];
+    const size_t n = EGifGCBToExtension(&gcb, ext);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext);
+  }
+  EGifPutImageDesc(gif, left, top, w, h, false, nullptr);
+  std::vector<GifPixelType> line(w);
+  for (int y = 0; y < h; ++y) {
+    std::copy_n(indices.begin() + y * w, w, line.begin());
+    EGifPutLine(gif, line.data(), w);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+TEST(GifDecoder, FramePlacedOnTheScreenWithBlackAroundIt) {
+  const Rgb R{255, 0, 0}, G{0, 255, 0}, B{0, 0, 255}, K{0, 0, 0};
+  struct Case {
+    const char* name;
+    int left, top, transparent;
+    std::vector<Rgb> expected;  // 6 x 4 screen, row by row
+  };
+  // Frame 3 x 2: 0 1 2 / 3 3 0 (index 3 is white, or transparent).
+  const Case cases[] = {
+      {"Inside", 2, 1, -1, {K, K, K, K, K, K, K, K, R, G, B, K, K, K, Rgb{255, 255, 255}, Rgb{255, 255, 255}, R, K, K, K, K, K, K, K}},
+      {"InsideTransparent", 2, 1, 3, {K, K, K, K, K, K, K, K, R, G, B, K, K, K, K, K, R, K, K, K, K, K, K, K}},
+      {"CutAtTheCorner", 4, 3, -1, {K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, R, G}},
+      {"EntirelyOutside", 40, 30, 3, std::vector<Rgb>(24, K)},
+  };
+  for (const Case& c : cases) {
+    auto pic = open_picture(make_gif(6, 4, c.left, c.top, 3, 2, {0, 1, 2, 3, 3, 0}, c.transparent));
+    ASSERT_NE(pic, nullptr) << c.name;
+    Pixels px;
+    ASSERT_TRUE(decode_full(*pic, px)) << c.name;
+    ASSERT_EQ(px.width, 6);
+    ASSERT_EQ(px.height, 4);
+    for (int i = 0; i < 24; ++i) EXPECT_EQ(pixel(px, i % 6, i / 6), c.expected[i]) << c.name << " pixel " << i;
+  }
+}
+
+TEST(GifDecoder, CutShortFails) {
+  for (const char* file : {"trunc-x-trans-interlaced-mid-lzw.gif", "trunc-in-global-colour-table.gif", "header-only-13B.gif"}) {
+    auto pic = open_picture(fixture(file));
+    if (!pic) continue;  // refusing at the header is as good
+    Pixels px;
+    EXPECT_FALSE(decode_full(*pic, px)) << file;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// BMP
+
+struct BmpCase {
+  const char* file;
+  const char* reference;  // the same picture in another variant
+  double min_psnr;        // 99 = identical; otherwise just under what ImageMagick 6 measures
+};
+
+class BmpPixels : public ::testing::TestWithParam<BmpCase> {};
+
+TEST_P(BmpPixels, MatchTheSamePictureStoredOtherwise) {
+  const BmpCase& c = GetParam();
+  auto pic = open_picture(fixture(c.file));
+  auto ref = open_picture(fixture(c.reference));
+  ASSERT_NE(pic, nullptr);
+  ASSERT_NE(ref, nullptr);
+  Pixels px, rx;
+  ASSERT_TRUE(decode_full(*pic, px));
+  ASSERT_TRUE(decode_full(*ref, rx));
+  ASSERT_EQ(px.width, 127);
+  ASSERT_EQ(px.height, 64);
+  EXPECT_GE(psnr(packed(px), packed(rx)), c.min_psnr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BmpSuite, BmpPixels,
+    ::testing::Values(BmpCase{"pal8topdown.bmp", "pal8.bmp", 99},  // top-down rows
+                      BmpCase{"pal8os2.bmp", "pal8.bmp", 99},      // OS/2 1.x header
+                      BmpCase{"rgb32.bmp", "rgb24.bmp", 99},
+                      BmpCase{"rgb32bf.bmp", "rgb24.bmp", 99},     // bit fields
+                      BmpCase{"rgb16-565.bmp", "rgb24.bmp", 44.5},   // bit fields, 5-6-5
+                      BmpCase{"rgb16.bmp", "rgb24.bmp", 43.8},       // 5-5-5
+                      BmpCase{"pal8.bmp", "rgb24.bmp", 23.0},
+                      BmpCase{"pal4.bmp", "rgb24.bmp", 9.3}),  // 12 colours
+    [](const auto& info) {
+      std::string n = info.param.file;
+      std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+      return n;
+    });
+
+// rgb24.bmp rewritten: rows stored top-down, a gap (an unused palette) before the pixels, or
+// 32 bits a pixel.
+std::vector<std::uint8_t> rgb24_variant(bool top_down, std::size_t gap, bool four_bytes) {
+  const auto f = fixture("rgb24.bmp");
+  const int w = 127, h = 64;
+  const std::size_t in_row = 384, out_row = four_bytes ? w * 4 : in_row;
+  std::vector<std::uint8_t> out(f.begin(), f.begin() + 54);
+  out.resize(54 + gap, 0x5A);
+  for (int r = 0; r < h; ++r) {
+    const std::uint8_t* s = &f[54 + in_row * (top_down ? h - 1 - r : r)];
+    for (int x = 0; x < w; ++x) {
+      out.insert(out.end(), s + 3 * x, s + 3 * x + 3);
+      if (four_bytes) out.push_back(0x77);
+    }
+    out.resize(54 + gap + out_row * (r + 1), 0);
+  }
+  return patched(out, {{2, static_cast<std::uint32_t>(out.size()), 4},
+                       {10, static_cast<std::uint32_t>(54 + gap), 4},
+                       {22, static_cast<std::uint32_t>(top_down ? -h : h), 4},
+                       {28, four_bytes ? 32u : 24u, 2},
+                       {34, static_cast<std::uint32_t>(out_row * h), 4}});
+}
+
+TEST(BmpDecoder, PlainTrueColourVariantsAllGiveTheSamePixels) {
+  struct Case {
+    const char* name;
+    bool top_down;
+    std::size_t gap;
+    bool four_bytes;
+  };
+  Pixels reference;
+  ASSERT_TRUE(decode_full(*open_picture(fixture("rgb24.bmp")), reference));
+  for (const Case c : {Case{"TopDown", true, 0, false}, Case{"PaletteBeforePixels", false, 1024, false},
+                       Case{"OddGap", false, 3, false}, Case{"ThirtyTwoBits", false, 0, true},
+                       Case{"ThirtyTwoBitsTopDownWithGap", true, 16, true}}) {
+    auto pic = open_picture(rgb24_variant(c.top_down, c.gap, c.four_bytes));
+    ASSERT_NE(pic, nullptr) << c.name;
+    Pixels px;
+    ASSERT_TRUE(decode_full(*pic, px)) << c.name;
+    EXPECT_EQ(packed(px), packed(reference)) << c.name;
+  }
+}
+
+TEST(BmpDecoder, OneBitPictureHasItsTwoColours) {
+  auto pic = open_picture(fixture("pal1.bmp"));
+  ASSERT_NE(pic, nullptr);
+  Pixels px;
+  ASSERT_TRUE(decode_full(*pic, px));
+  int black = 0, white = 0;
+  for (int y = 0; y < px.height; ++y) {
+    for (int x = 0; x < px.width; ++x) {
+      const Rgb c = pixel(px, x, y);
+      black += c == Rgb{0, 0, 0};
+      white += c == Rgb{255, 255, 255};
+    }
+  }
+  EXPECT_EQ(black + white, 127 * 64);
+  EXPECT_GT(black, 0);
+  EXPECT_GT(white, 0);
+}
+
+TEST(BmpDecoder, RefusedVariantsAndShortFilesFail) {
+  // RLE compression is beyond stb_image; a file cut in the middle of its pixels is broken.
+  for (const char* file : {"pal8rle.bmp", "bad-shortfile.bmp"}) {
+    auto pic = open_picture(fixture(file));
+    ASSERT_NE(pic, nullptr) << file;
+    Pixels px;
+    EXPECT_FALSE(decode_full(*pic, px)) << file;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hostile input: nothing crashes, nothing reads or writes out of bounds (run under the sanitizers),
+// and a decode that claims success hands out pixels of the declared size.
+
+void open_and_decode_anything(const std::vector<std::uint8_t>& file, const std::string& what) {
+  auto pic = open_picture(file);
+  if (!pic) return;
+  Pixels px;
+  for (const auto& [w, h] : {std::pair{pic->width(), pic->height()}, std::pair{8, 8}}) {
+    if (pic->decode(w, h, px)) {
+      ASSERT_GT(px.width, 0) << what;
+      ASSERT_GT(px.height, 0) << what;
+      ASSERT_GE(px.rgb.size(), static_cast<std::size_t>(px.stride) * (px.height - 1) + px.width * 3u) << what;
+    }
+  }
+}
+
+const char* const kGoodFiles[] = {"samp-420.jpg", "progressive.jpg", "ycck-adobe-im.jpg", "gray.jpg",
+                                  "treescap-interlaced.gif", "x-trans.gif", "rgb24.bmp", "pal8.bmp",
+                                  "rgb16-565.bmp", "pal8os2.bmp", "pal4.bmp"};
+
+TEST(HostileInput, EveryTruncationFailsCleanly) {
+  for (const char* name : kGoodFiles) {
+    const auto whole = fixture(name);
+    ASSERT_FALSE(whole.empty()) << name;
+    const std::size_t step = std::max<std::size_t>(1, whole.size() / 150);
+    // Up to the last byte: a GIF without its one-byte trailer still holds the whole first frame.
+    for (std::size_t n = 0; n + 1 < whole.size(); n += step) {
+      const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + n);
+      auto pic = open_picture(cut);
+      if (!pic) continue;
+      Pixels px;
+      // Every format here stores the pixels last: a cut file never decodes.
+      EXPECT_FALSE(decode_full(*pic, px)) << name << " cut to " << n;
+    }
+  }
+}
+
+TEST(HostileInput, DamagedBytesNeverCrash) {
+  std::mt19937 rng(12345);
+  for (const char* name : kGoodFiles) {
+    const auto whole = fixture(name);
+    for (int round = 0; round < 60; ++round) {
+      auto f = whole;
+      const int flips = 1 + static_cast<int>(rng() % 8);
+      for (int i = 0; i < flips; ++i) f[rng() % f.size()] = static_cast<std::uint8_t>(rng());
+      open_and_decode_anything(f, std::string(name) + " round " + std::to_string(round));
+    }
+  }
+}
+
+TEST(HostileInput, RandomJunkBehindEachSignature) {
+  std::mt19937 rng(777);
+  const std::vector<std::vector<std::uint8_t>> prefixes = {
+      {0xFF, 0xD8}, {0xFF, 0xD8, 0xFF, 0xC0}, {'G', 'I', 'F', '8', '9', 'a'}, {'G', 'I', 'F', '8', '7', 'a', 8, 0, 8, 0},
+      {'B', 'M'}, {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0}};
+  for (const auto& prefix : prefixes) {
+    for (int round = 0; round < 200; ++round) {
+      std::vector<std::uint8_t> f = prefix;
+      const std::size_t n = rng() % 600;
+      for (std::size_t i = 0; i < n; ++i) f.push_back(static_cast<std::uint8_t>(rng()));
+      open_and_decode_anything(f, "junk round " + std::to_string(round));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zel::platform
