@@ -3,7 +3,7 @@
 # make bench  installs the peers, builds the benchmarks and times a change against them
 JOBS ?= $(shell nproc)
 
-.PHONY: test unit native setup clean bench
+.PHONY: test unit native setup clean windows e2e run bench
 
 setup:
 	scripts/setup
@@ -15,7 +15,20 @@ native: setup
 unit: native
 	ctest --preset native -j $(JOBS)
 
-test: unit
+# The Windows program and the end-to-end test driver, cross-compiled with MinGW-w64.
+windows:
+	scripts/setup windows
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS)
+
+# zel_vazu.exe under Wine in Xvfb, driven by tests/e2e/driver (screenshots in build/e2e/<scenario>/).
+e2e: windows
+	tests/e2e/run
+
+run: windows
+	scripts/run-demo
+
+test: unit e2e
 
 clean:
 	rm -rf build

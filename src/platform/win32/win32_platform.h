@@ -5,15 +5,17 @@
 // makes by their ANSI names are made as named (win32_calls.cpp).
 #pragma once
 
+// The portable headers come before <windows.h>: it defines the names of their constants
+// (NIM_ADD, HWND_TOPMOST, ...) as macros.
+#include "platform/platform.h"
+#include "platform/random.h"
+
 #include <windows.h>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
-
-#include "platform/platform.h"
-#include "platform/random.h"
 
 struct IWICImagingFactory;
 

@@ -6,12 +6,10 @@
 // notifications to their peers, which report them to the controls through their user_* functions.
 #pragma once
 
-#include <windows.h>
-
-#include <vector>
-
 #include "platform/controls.h"
 #include "platform/win32/win32_platform.h"
+
+#include <vector>
 
 namespace zel::platform::win32 {
 

@@ -1,0 +1,361 @@
+#include "driver.h"
+
+#include <shellapi.h>
+
+#include <cstdio>
+
+namespace e2e {
+
+namespace {
+int g_failures = 0;
+}
+
+bool check(bool ok, const std::string& what) {
+  std::printf("%s - %s\n", ok ? "ok" : "FAIL", what.c_str());
+  std::fflush(stdout);
+  if (!ok) ++g_failures;
+  return ok;
+}
+
+int failures() { return g_failures; }
+
+void note(const std::string& what) {
+  std::printf("# %s\n", what.c_str());
+  std::fflush(stdout);
+}
+
+std::wstring widen(const std::string& s) {
+  if (s.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+std::string narrow(const std::wstring& w) {
+  if (w.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+// Waits about 20 ms while handling the messages sent to this thread's windows: the program's
+// wallpaper change broadcasts WM_SETTINGCHANGE and waits for every top-level window, ours too.
+static void pause_pumping() {
+  const ULONGLONG until = GetTickCount64() + 20;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    const ULONGLONG now = GetTickCount64();
+    if (now >= until) return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(until - now), QS_ALLINPUT);
+  }
+}
+
+bool eventually(const std::function<bool()>& f, int bound_ms) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(bound_ms);
+  for (;;) {
+    if (f()) return true;
+    if (GetTickCount64() > end) return false;
+    pause_pumping();
+  }
+}
+
+// ---- the program's process ----
+
+bool Program::start() {
+  std::wstring exe = folder + L"\\zel_vazu.exe";
+  std::wstring cmd = L"\"" + exe + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  return CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi) !=
+         FALSE;
+}
+
+bool Program::running() const { return pi.hProcess && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; }
+
+int Program::wait_exit(int bound_ms) {
+  if (!pi.hProcess) return -1;
+  if (!eventually([&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }, bound_ms)) return -1;
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  return static_cast<int>(code);
+}
+
+void Program::close_handles() {
+  if (pi.hProcess) CloseHandle(pi.hProcess);
+  if (pi.hThread) CloseHandle(pi.hThread);
+  pi = {};
+}
+
+// ---- windows ----
+
+namespace {
+
+struct Search {
+  DWORD pid;
+  const wchar_t* cls;
+  bool need_visible;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK collect(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<Search*>(lp);
+  wchar_t cls[128] = {};
+  GetClassNameW(h, cls, 128);
+  if (lstrcmpW(cls, s->cls) != 0) return TRUE;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (s->pid && pid != s->pid) return TRUE;
+  if (s->need_visible && !IsWindowVisible(h)) return TRUE;
+  s->found.push_back(h);
+  return TRUE;
+}
+
+}  // namespace
+
+HWND find_window(DWORD pid, const wchar_t* cls) {
+  Search s{pid, cls, false, {}};
+  EnumWindows(collect, reinterpret_cast<LPARAM>(&s));
+  return s.found.empty() ? nullptr : s.found.front();
+}
+
+std::vector<HWND> find_windows(const wchar_t* cls) {
+  Search s{0, cls, false, {}};
+  EnumWindows(collect, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+namespace {
+BOOL CALLBACK print_window(HWND h, LPARAM) {
+  wchar_t cls[128] = {};
+  GetClassNameW(h, cls, 128);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  note("window " + narrow(cls) + " pid " + std::to_string(pid) + (IsWindowVisible(h) ? " visible" : "") + " \"" +
+       text(h) + "\"");
+  return TRUE;
+}
+}  // namespace
+
+void list_windows() { EnumWindows(print_window, 0); }
+
+HWND control(HWND parent, int id) { return parent ? GetDlgItem(parent, id) : nullptr; }
+
+std::string text(HWND h) {
+  if (!h) return "<no window>";
+  wchar_t buf[1024] = {};
+  DWORD_PTR got = 0;
+  if (!SendMessageTimeoutW(h, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000, &got))
+    return "<no answer>";
+  return narrow(std::wstring(buf, static_cast<std::size_t>(got)));
+}
+
+bool visible(HWND h) { return h && IsWindowVisible(h); }
+
+bool checked(HWND h) {
+  DWORD_PTR r = 0;
+  SendMessageTimeoutW(h, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
+  return r == BST_CHECKED;
+}
+
+bool topmost(HWND h) { return (GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+HWND focus_of(HWND top) {
+  GUITHREADINFO gti{};
+  gti.cbSize = sizeof gti;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(top, nullptr), &gti)) return nullptr;
+  return gti.hwndFocus;
+}
+
+RECT rect(HWND h) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  return r;
+}
+
+void click(HWND parent, int id) {
+  PostMessageW(parent, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(parent, id)));
+}
+
+void scroll_to(HWND parent, int id, int value) {
+  PostMessageW(parent, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, value), reinterpret_cast<LPARAM>(GetDlgItem(parent, id)));
+}
+
+void tray_notify(HWND pic, UINT mouse_message) { PostMessageW(pic, WM_MOUSEMOVE, 1, static_cast<LPARAM>(mouse_message)); }
+
+bool tray_has_icon(HWND pic, UINT id) {
+  NOTIFYICONDATAW nid{};
+  nid.cbSize = NOTIFYICONDATAW_V1_SIZE;
+  nid.hWnd = pic;
+  nid.uID = id;
+  nid.uFlags = 0;  // changes nothing: only asks whether the shell knows the icon
+  return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
+}
+
+// ---- message boxes ----
+
+HWND find_message_box(DWORD pid) {
+  Search s{pid, L"#32770", true, {}};
+  EnumWindows(collect, reinterpret_cast<LPARAM>(&s));
+  for (HWND h : s.found)
+    if (GetDlgItem(h, 0xFFFF)) return h;
+  return nullptr;
+}
+
+HWND find_dialog_box(DWORD pid) {
+  Search s{pid, L"#32770", true, {}};
+  EnumWindows(collect, reinterpret_cast<LPARAM>(&s));
+  for (HWND h : s.found)
+    if (!GetDlgItem(h, 0xFFFF)) return h;
+  return nullptr;
+}
+
+namespace {
+BOOL CALLBACK find_icon(HWND h, LPARAM lp) {
+  wchar_t cls[32] = {};
+  GetClassNameW(h, cls, 32);
+  if (lstrcmpiW(cls, L"Static") == 0 && (GetWindowLongW(h, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && IsWindowVisible(h) &&
+      SendMessageW(h, STM_GETICON, 0, 0)) {
+    *reinterpret_cast<bool*>(lp) = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+}  // namespace
+
+MessageBoxSeen read_message_box(HWND box) {
+  MessageBoxSeen m;
+  m.hwnd = box;
+  m.caption = text(box);
+  m.text = text(GetDlgItem(box, 0xFFFF));
+  m.ok = visible(GetDlgItem(box, IDOK));
+  m.cancel = visible(GetDlgItem(box, IDCANCEL));
+  EnumChildWindows(box, find_icon, reinterpret_cast<LPARAM>(&m.icon));
+  return m;
+}
+
+bool expect_message_box(DWORD pid, const std::string& want, bool with_cancel, bool with_icon, int answer) {
+  HWND box = nullptr;
+  if (!check(eventually([&] { return (box = find_message_box(pid)) != nullptr; }), "a message box: " + want))
+    return false;
+  // Its text may be set a moment after the box appears.
+  MessageBoxSeen m;
+  eventually([&] { m = read_message_box(box); return m.text == want; }, 5000);
+  bool ok = check(m.text == want, "message text is \"" + want + "\" (seen \"" + m.text + "\")");
+  ok &= check(m.caption == "zel_vazu", "message caption is zel_vazu (seen \"" + m.caption + "\")");
+  ok &= check(m.ok && m.cancel == with_cancel, with_cancel ? "buttons OK and Cancel" : "one OK button");
+  ok &= check(m.icon == with_icon, with_icon ? "exclamation icon" : "no icon");
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
+  ok &= check(eventually([&] { return !IsWindow(box) || !IsWindowVisible(box); }), "the message box closes");
+  return ok;
+}
+
+// ---- files, bitmap, registry ----
+
+bool file_exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::vector<std::uint8_t> read_file(const std::wstring& path) {
+  std::vector<std::uint8_t> out;
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return out;
+  LARGE_INTEGER size{};
+  GetFileSizeEx(f, &size);
+  out.resize(static_cast<std::size_t>(size.QuadPart));
+  DWORD got = 0;
+  if (!out.empty() && (!ReadFile(f, out.data(), static_cast<DWORD>(out.size()), &got, nullptr) || got != out.size()))
+    out.clear();
+  CloseHandle(f);
+  return out;
+}
+
+static std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+bool Bitmap::load(const std::wstring& path) {
+  bytes = read_file(path);
+  if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  offset = le32(bytes, 10);
+  width = static_cast<int>(le32(bytes, 18));
+  height = static_cast<int>(le32(bytes, 22));
+  bpp = bytes[28] | (bytes[29] << 8);
+  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~static_cast<std::size_t>(3);
+  return bpp == 24 && width > 0 && height > 0 && bytes.size() >= offset + stride * static_cast<std::size_t>(height);
+}
+
+std::uint32_t Bitmap::pixel(int x, int y) const {
+  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~static_cast<std::size_t>(3);
+  const std::uint8_t* p = bytes.data() + offset + stride * static_cast<std::size_t>(height - 1 - y) + x * 3;
+  return (static_cast<std::uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
+}
+
+bool near_colour(std::uint32_t a, std::uint32_t b, int tolerance) {
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int d = static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255);
+    if (d > tolerance || d < -tolerance) return false;
+  }
+  return true;
+}
+
+std::string hex(std::uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%06X", static_cast<unsigned>(v));
+  return buf;
+}
+
+std::string read_registry_string(HKEY root, const wchar_t* key, const wchar_t* name) {
+  wchar_t buf[1024] = {};
+  DWORD size = sizeof buf - sizeof(wchar_t), type = 0;
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(root, key, 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return "<no key>";
+  const LONG r = RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+  RegCloseKey(k);
+  if (r != ERROR_SUCCESS || type != REG_SZ) return "<no value>";
+  return narrow(std::wstring(buf));
+}
+
+// ---- screenshots ----
+
+bool screenshot(const std::wstring& path) {
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool ok = false;
+  if (dib) {
+    HGDIOBJ old = SelectObject(mem, dib);
+    ok = BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY | CAPTUREBLT) != FALSE;
+    GdiFlush();
+    SelectObject(mem, old);
+    const DWORD stride = (static_cast<DWORD>(w) * 3 + 3) & ~3u, size = stride * static_cast<DWORD>(h);
+    BITMAPFILEHEADER fh{};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+    fh.bfSize = fh.bfOffBits + size;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (ok && f != INVALID_HANDLE_VALUE) {
+      DWORD wrote = 0;
+      ok = WriteFile(f, &fh, sizeof fh, &wrote, nullptr) && WriteFile(f, &bi.bmiHeader, sizeof bi.bmiHeader, &wrote, nullptr) &&
+           WriteFile(f, bits, size, &wrote, nullptr);
+    } else {
+      ok = false;
+    }
+    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+    DeleteObject(dib);
+  }
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return ok;
+}
+
+}  // namespace e2e

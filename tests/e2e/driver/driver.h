@@ -1,0 +1,90 @@
+// Helpers of the end-to-end driver: the program's process, its windows and controls, message
+// boxes, the tray, the wallpaper bitmap, the registry, screenshots, and checks that poll.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// Results: every check prints one line; the driver's exit code says whether any failed.
+bool check(bool ok, const std::string& what);
+int failures();
+void note(const std::string& what);
+
+std::wstring widen(const std::string& s);
+std::string narrow(const std::wstring& s);
+
+// Polls until f() holds; false when it never did within the bound (a stuck program, not a timing).
+bool eventually(const std::function<bool()>& f, int bound_ms = 30000);
+
+struct Program {
+  std::wstring folder;  // the program folder, a Windows path
+  PROCESS_INFORMATION pi{};
+  bool start();
+  bool running() const;
+  // Waits for the end; the exit code, or -1 when it did not end.
+  int wait_exit(int bound_ms = 20000);
+  void close_handles();
+};
+
+// Top-level windows of one process by class.
+HWND find_window(DWORD pid, const wchar_t* cls);
+std::vector<HWND> find_windows(const wchar_t* cls);
+HWND control(HWND parent, int id);
+// Prints every top-level window (class, process, caption) to explain a failed search.
+void list_windows();
+std::string text(HWND h);
+bool visible(HWND h);
+bool checked(HWND h);
+bool topmost(HWND h);
+HWND focus_of(HWND top);
+RECT rect(HWND h);
+
+// Posts a click the way the control reports it: WM_COMMAND/BN_CLICKED to its parent. Posted, so a
+// handler that opens a modal box does not hold the driver.
+void click(HWND parent, int id);
+// The slider let go at a value.
+void scroll_to(HWND parent, int id, int value);
+// The shell's tray notification: the callback message 0x200 with the mouse message in lParam.
+void tray_notify(HWND pic, UINT mouse_message);
+// Whether the shell holds an icon for (window, id).
+bool tray_has_icon(HWND pic, UINT id = 1);
+
+struct MessageBoxSeen {
+  HWND hwnd = nullptr;
+  std::string caption, text;
+  bool ok = false, cancel = false, icon = false;
+};
+// The visible message box of a process, when one is open.
+HWND find_message_box(DWORD pid);
+// Any other visible dialog of a process (the colour dialog).
+HWND find_dialog_box(DWORD pid);
+MessageBoxSeen read_message_box(HWND box);
+// Waits for a message box, checks it, answers it with IDOK or IDCANCEL and waits until it is gone.
+bool expect_message_box(DWORD pid, const std::string& text, bool with_cancel, bool with_icon, int answer);
+
+// The wallpaper bitmap.
+struct Bitmap {
+  int width = 0, height = 0, bpp = 0;
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t offset = 0;
+  bool load(const std::wstring& path);
+  // 0x00RRGGBB of the pixel at (x, y) counted from the top.
+  std::uint32_t pixel(int x, int y) const;
+};
+bool near_colour(std::uint32_t a, std::uint32_t b, int tolerance = 40);
+std::string hex(std::uint32_t v);
+
+std::string read_registry_string(HKEY root, const wchar_t* key, const wchar_t* name);
+bool file_exists(const std::wstring& path);
+std::vector<std::uint8_t> read_file(const std::wstring& path);
+
+// Saves what the screen shows as a 24-bit BMP.
+bool screenshot(const std::wstring& path);
+
+}  // namespace e2e

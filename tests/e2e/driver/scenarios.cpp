@@ -1,0 +1,426 @@
+// The end-to-end scenarios. Usage, under Wine in the program's prefix and desktop:
+//   e2e_driver.exe SCENARIO PROGRAM_FOLDER OUTPUT_FOLDER
+// The runner (tests/e2e/run) lays out the program folder with its pictures first; the driver starts
+// zel_vazu.exe there, plays the user and the shell, and checks what the program does.
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "driver.h"
+
+#include <shellapi.h>
+#include "platform/win32/control_ids.h"
+
+using namespace e2e;
+using zel::platform::win32::control_id;
+
+namespace {
+
+const wchar_t kMainClass[] = L"zel_vazu.zel_vazu";
+const wchar_t kDialogClass[] = L"zel_vazu.Form1";
+const wchar_t kMemoClass[] = L"zel_vazu.cal";
+
+const std::string kFolderMade = "zelフォルダを作成しました";
+const std::string kBackupFailed = "自動バックアップに失敗しました";
+const std::string kLoadFailed = "メモのロードに失敗しました\r\nバックアップファイルを確認してください";
+const std::string kQuit = "常駐が解除されますが本当に終了しますか？";
+
+constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kBlack = 0x000000;
+
+struct Run {
+  Program program;
+  std::wstring out;
+  HWND main = nullptr, pic = nullptr, dialog = nullptr, memo = nullptr;
+
+  DWORD pid() const { return program.pi.dwProcessId; }
+  std::wstring data(const wchar_t* name) const { return program.folder + L"\\zel\\" + name; }
+
+  bool start() {
+    if (!check(program.start(), "zel_vazu.exe starts")) return false;
+    return true;
+  }
+  // The windows exist once the startup sequence has made them.
+  bool find_windows() {
+    bool ok = check(eventually([&] { return (main = find_window(pid(), kMainClass)) && (pic = control(main, control_id("PIC"))); }),
+                    "the main window and its icon holder PIC exist");
+    ok &= check(eventually([&] { return (dialog = find_window(pid(), kDialogClass)) && (memo = find_window(pid(), kMemoClass)); }),
+                "the dialog and the memo window exist");
+    if (!ok) list_windows();
+    return ok;
+  }
+  HWND dlg(const char* name) const { return control(dialog, control_id(name)); }
+  HWND mem(const char* name) const { return control(memo, control_id(name)); }
+
+  bool open_dialog() {
+    tray_notify(pic, WM_RBUTTONDOWN);
+    return check(eventually([&] { return visible(dialog); }), "a right press on the tray icon opens the dialog");
+  }
+
+  void shot(const wchar_t* name) {
+    const std::wstring path = out + L"\\" + name;
+    check(screenshot(path), "screenshot " + narrow(path));
+  }
+
+  // Quit through the dialog: 終了, Cancel keeps running, 終了 again, OK ends the program.
+  void quit(bool try_cancel_first) {
+    if (!visible(dialog)) open_dialog();
+    if (try_cancel_first) {
+      click(dialog, control_id("Command1"));
+      expect_message_box(pid(), kQuit, true, true, IDCANCEL);
+      check(program.running(), "Cancel in the quit confirmation keeps the program running");
+      check(visible(dialog), "the dialog stays open after Cancel");
+      check(tray_has_icon(pic), "the tray icon stays after Cancel");
+    }
+    click(dialog, control_id("Command1"));
+    expect_message_box(pid(), kQuit, true, true, IDOK);
+    const int code = program.wait_exit();
+    check(code == 0, "OK in the quit confirmation ends the program (exit code " + std::to_string(code) + ")");
+    check(!tray_has_icon(pic), "the tray icon is gone after the end");
+  }
+};
+
+bool wait_bitmap_colour(const Run& r, int x, int y, std::uint32_t want, const std::string& what) {
+  Bitmap b;
+  std::uint32_t seen = 0xFFFFFFFF;
+  const bool ok = eventually([&] {
+    if (!b.load(r.data(L"zel_vazu.bmp"))) return false;
+    if (x >= b.width || y >= b.height) return false;
+    seen = b.pixel(x, y);
+    return near_colour(seen, want);
+  });
+  return check(ok, what + " (pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + hex(seen) +
+                       ", wanted " + hex(want) + ")");
+}
+
+int px(int twips, int dpi) { return MulDiv(twips, dpi, 1440); }
+
+// ---------------------------------------------------------------------------------------------
+
+// First start in a folder without pictures or data folder: the four messages, in order.
+void first_start(Run& r) {
+  if (!r.start()) return;
+  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
+  expect_message_box(r.pid(), "画像がありません\r\nzel_vazu.exeのあるフォルダ… " + narrow(r.program.folder) +
+                                  " に\r\n壁紙にしたい画像を入れてください",
+                     false, false, IDOK);
+  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
+  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
+  if (!r.find_windows()) return;
+  check(eventually([&] { return tray_has_icon(r.pic); }), "the tray icon is there");
+  check(!visible(r.main), "the main window stays hidden");
+  check(!visible(r.dialog) && !visible(r.memo), "the dialog and the memo window stay hidden");
+  check(file_exists(r.program.folder + L"\\zel"), "the data folder was made");
+  check(!file_exists(r.data(L"zel_vazu.bmp")), "no wallpaper bitmap without pictures");
+  r.quit(false);
+  const auto dat = read_file(r.data(L"zel_vazu.dat"));
+  check(dat.size() == 40, "the settings file is written at the end, 40 bytes (" + std::to_string(dat.size()) + ")");
+  check(file_exists(r.data(L"zeltxt.dat")), "the memo file is written at the end");
+}
+
+// Pictures a_red.bmp 160x120, b_green.jpg 200x100, c_blue.gif 100x200 and a text file.
+void pictures(Run& r) {
+  if (!r.start()) return;
+  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
+  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
+  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
+  if (!r.find_windows()) return;
+
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  note("screen " + std::to_string(sw) + "x" + std::to_string(sh));
+  // The start changes the wallpaper once; the order starts after position 0, at b_green.jpg.
+  // Fitted: 200x100 on the screen's width, black bands above and below.
+  Bitmap b;
+  check(eventually([&] { return b.load(r.data(L"zel_vazu.bmp")); }), "the wallpaper bitmap is written");
+  check(b.width == sw && b.height == sh && b.bpp == 24,
+        "the bitmap is the screen's size (" + std::to_string(b.width) + "x" + std::to_string(b.height) + ")");
+  const int band = (sh - sw / 2) / 2;
+  wait_bitmap_colour(r, sw / 2, sh / 2, kGreen, "the first start shows the second picture by name, b_green.jpg");
+  wait_bitmap_colour(r, 2, sh / 2, kGreen, "fitted to the screen's width");
+  if (band > 8) {
+    wait_bitmap_colour(r, sw / 2, band / 2, kBlack, "a margin band in black above");
+    wait_bitmap_colour(r, sw / 2, sh - band / 2, kBlack, "a margin band in black below");
+  }
+  const std::string bmp_path = narrow(r.program.folder) + "\\zel\\zel_vazu.bmp";
+  check(read_registry_string(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"TileWallpaper") == "0",
+        "registry TileWallpaper is \"0\"");
+  const std::string wallpaper = read_registry_string(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"Wallpaper");
+  check(wallpaper == bmp_path, "registry Wallpaper is the bitmap (" + wallpaper + ")");
+
+  // The dialog at the screen's bottom-right, on top, "終了" focused.
+  if (!r.open_dialog()) return;
+  HDC dc = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  ReleaseDC(nullptr, dc);
+  const int tpp = 1440 / dpi;
+  const double W = 7200, H = 1425;
+  const int left = static_cast<int>(std::lround(sw * tpp - (W + W / 8)));
+  const int top = static_cast<int>(std::lround(sh * tpp - (H + H / 4)));
+  const RECT d = rect(r.dialog);
+  check(d.right == px(left, dpi) + px(7200, dpi) && d.bottom == px(top, dpi) + px(1425, dpi),
+        "the dialog's bottom-right corner is where the placement rule puts it (" + std::to_string(d.right) + "," +
+            std::to_string(d.bottom) + ")");
+  check(d.left <= px(left, dpi) && d.top <= px(top, dpi) && d.left >= 0 && d.top >= 0,
+        "the dialog lies on the screen, at or above and left of the rule's top-left corner");
+  check(eventually([&] { return topmost(r.dialog); }), "the dialog is topmost");
+  check(eventually([&] { return focus_of(r.dialog) == r.dlg("Command1"); }), "the focus is on 終了");
+  check(text(r.dialog) == "ルポタ設定ダイアログ\u3000by Tomo Kasuga", "the dialog's caption (" + text(r.dialog) + ")");
+  check(text(r.dlg("Command1")) == "終了" && text(r.dlg("Command2")) == "閉じる" && text(r.dlg("Command5")) == "メモ",
+        "the buttons' captions");
+  check(text(r.dlg("Label1")) == "壁紙はチェンジしません", "Label1 (" + text(r.dlg("Label1")) + ")");
+  check(text(r.dlg("Label3")) == "時間 --:--", "Label3 (" + text(r.dlg("Label3")) + ")");
+  check(!checked(r.dlg("Option1")) && checked(r.dlg("Option2")), "timed change off");
+  check(!checked(r.dlg("Option4")) && checked(r.dlg("Option3")), "random change off");
+  check(checked(r.dlg("Option5")) && !checked(r.dlg("Option6")), "fit to screen on");
+  RECT client;
+  GetClientRect(r.dialog, &client);
+  MapWindowPoints(r.dialog, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  bool inside = true;
+  for (const char* name : {"Command1", "Command2", "Command3", "Command4", "Command5", "Frame1", "Frame2", "Frame3",
+                           "Option6", "HScroll1", "Label1", "Label2", "Label3", "Picture1"}) {
+    const RECT c = rect(r.dlg(name));
+    if (!r.dlg(name) || c.left < client.left || c.top < client.top || c.right > client.right || c.bottom > client.bottom) {
+      inside = false;
+      note(std::string("outside the client area: ") + name);
+    }
+  }
+  check(inside, "every control lies whole inside the dialog");
+  r.shot(L"dialog.bmp");
+
+  // Change now: the next picture, c_blue.gif 100x200, fitted to the height, bands left and right.
+  click(r.dialog, control_id("Command3"));
+  wait_bitmap_colour(r, sw / 2, sh / 2, kBlue, "change-now shows the next picture, c_blue.gif");
+  wait_bitmap_colour(r, 4, sh / 2, kBlack, "fitted to the height with a black band at the left");
+  // Once more: back to the first, a_red.bmp 160x120, which fits the screen 4:3 exactly.
+  click(r.dialog, control_id("Command3"));
+  wait_bitmap_colour(r, sw / 2, sh / 2, kRed, "the order wraps to the first picture, a_red.bmp");
+
+  // The margin colour: Cancel in the colour dialog changes nothing; a colour chosen there shows in
+  // the swatch and in the margins from the next change on.
+  const RECT sw_rect = rect(r.dlg("Picture1"));
+  auto swatch = [&] {
+    HDC sdc = GetDC(nullptr);
+    const COLORREF c = GetPixel(sdc, (sw_rect.left + sw_rect.right) / 2, (sw_rect.top + sw_rect.bottom) / 2);
+    ReleaseDC(nullptr, sdc);
+    return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+  };
+  const std::uint32_t swatch_before = swatch();
+  HWND colour_dialog = nullptr;
+  auto open_colour_dialog = [&] {
+    click(r.dialog, control_id("Command4"));
+    return check(eventually([&] {
+                   colour_dialog = find_dialog_box(r.pid());
+                   return colour_dialog && GetDlgItem(colour_dialog, 706);
+                 }),
+                 "BG color opens the colour dialog");
+  };
+  if (open_colour_dialog()) {
+    PostMessageW(colour_dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    check(eventually([&] { return !IsWindow(colour_dialog); }), "Cancel closes the colour dialog");
+    check(eventually([&] { return swatch() == swatch_before; }) && swatch() == swatch_before,
+          "Cancel leaves the swatch as it was (" + hex(swatch()) + ")");
+  }
+  if (open_colour_dialog()) {
+    // Red 255, green 0, blue 128 through the dialog's own fields.
+    SendMessageTimeoutW(GetDlgItem(colour_dialog, 706), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"255"), SMTO_ABORTIFHUNG, 5000, nullptr);
+    SendMessageTimeoutW(GetDlgItem(colour_dialog, 707), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"0"), SMTO_ABORTIFHUNG, 5000, nullptr);
+    SendMessageTimeoutW(GetDlgItem(colour_dialog, 708), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"128"), SMTO_ABORTIFHUNG, 5000, nullptr);
+    PostMessageW(colour_dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    check(eventually([&] { return !IsWindow(colour_dialog); }), "OK closes the colour dialog");
+    check(eventually([&] { return near_colour(swatch(), 0xFF0080, 8); }), "the swatch shows the chosen colour (" + hex(swatch()) + ")");
+    // The next change, b_green.jpg again, has its bands in the new colour.
+    click(r.dialog, control_id("Command3"));
+    wait_bitmap_colour(r, sw / 2, sh / 2, kGreen, "change-now after the colour choice shows b_green.jpg");
+    if (band > 8) wait_bitmap_colour(r, sw / 2, band / 2, 0xFF0080, "its margin bands have the chosen colour");
+  }
+
+  // The slider and the timed change.
+  scroll_to(r.dialog, control_id("HScroll1"), 5);
+  check(eventually([&] { return text(r.dlg("Label1")) == "5分間隔でチェンジします"; }),
+        "moving the slider sets the interval (" + text(r.dlg("Label1")) + ")");
+  check(text(r.dlg("Label2")) == "壁紙チェンジしません", "while off the countdown says no change (" + text(r.dlg("Label2")) + ")");
+  check(eventually([&] { return focus_of(r.dialog) == r.dlg("Command2"); }), "the focus moves to 閉じる");
+  click(r.dialog, control_id("Option1"));
+  check(eventually([&] { return checked(r.dlg("Option1")) && !checked(r.dlg("Option2")); }), "timed change switched on");
+  check(eventually([&] {
+          const std::string t = text(r.dlg("Label2"));
+          return t == "壁紙チェンジまであと5分" || t == "壁紙チェンジまであと4分";
+        }),
+        "the countdown runs (" + text(r.dlg("Label2")) + ")");
+  check(eventually([&] { return text(r.dlg("Label3")).rfind("時間 ", 0) == 0 && text(r.dlg("Label3")) != "時間 --:--"; }),
+        "the clock shows the time (" + text(r.dlg("Label3")) + ")");
+  click(r.dialog, control_id("Option2"));
+  check(eventually([&] { return text(r.dlg("Label2")) == "壁紙はチェンジしません" && text(r.dlg("Label3")) == "時間 --:--"; }),
+        "timed change switched off");
+
+  // 閉じる only hides; tray messages other than the right press and the left double-click do
+  // nothing. The right press posted after them shows that they have been handled.
+  click(r.dialog, control_id("Command2"));
+  check(eventually([&] { return !visible(r.dialog); }), "閉じる hides the dialog");
+  for (UINT m : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONUP, WM_RBUTTONDBLCLK}) tray_notify(r.pic, m);
+  tray_notify(r.pic, WM_RBUTTONDOWN);
+  check(eventually([&] { return visible(r.dialog); }), "the dialog opens again");
+  check(!visible(r.memo) && !find_message_box(r.pid()), "moves, clicks, releases and the right double-click do nothing");
+  check(!checked(r.dlg("Option1")) && text(r.dlg("Label1")) == "5分間隔でチェンジします", "reopening shows the same choices");
+
+  // A left double-click opens the memo window with today's date in its caption.
+  tray_notify(r.pic, WM_LBUTTONDBLCLK);
+  check(eventually([&] { return visible(r.memo); }), "a left double-click opens the memo window");
+  check(text(r.memo).rfind("今日は", 0) == 0, "the memo caption greets with the date (" + text(r.memo) + ")");
+  check(topmost(r.memo), "the memo window opened from the tray is topmost");
+  r.shot(L"memo.bmp");
+  // Typing, then the date stamp at the caret; closing saves the text as one record in code page 932.
+  const std::string typed = "一行目, カンマ\r\n\r\n三行目 ";
+  HWND text1 = r.mem("Text1");
+  SendMessageTimeoutW(text1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(widen(typed).c_str()), SMTO_ABORTIFHUNG, 5000, nullptr);
+  const int end = static_cast<int>(widen(typed).size());
+  SendMessageTimeoutW(text1, EM_SETSEL, end, end, SMTO_ABORTIFHUNG, 5000, nullptr);
+  click(r.memo, control_id("Command3"));
+  std::string stamped;
+  check(eventually([&] { return (stamped = text(text1)).size() > typed.size(); }), "Today adds the date stamp");
+  SYSTEMTIME today;
+  GetLocalTime(&today);
+  char stamp[16];
+  std::snprintf(stamp, sizeof stamp, "%02d_%02d_%02d", today.wYear % 100, today.wMonth, today.wDay);
+  check(stamped == typed + "★" + stamp, "the stamp is ★yy_mm_dd at the caret (" + stamped + ")");
+  click(r.memo, control_id("Command1"));
+  check(eventually([&] { return !visible(r.memo); }), "閉じる hides the memo window");
+  std::string want = "\"";
+  {
+    const std::wstring w = widen(stamped);
+    char buf[256] = {};
+    const int n = WideCharToMultiByte(932, 0, w.data(), static_cast<int>(w.size()), buf, sizeof buf, nullptr, nullptr);
+    want += std::string(buf, static_cast<std::size_t>(n)) + "\"\r\n";
+  }
+  const auto memo_file = read_file(r.data(L"zeltxt.dat"));
+  check(std::string(memo_file.begin(), memo_file.end()) == want, "the memo file holds the text in code page 932");
+
+  r.quit(true);
+  const auto dat = read_file(r.data(L"zel_vazu.dat"));
+  if (check(dat.size() == 40, "the settings file has 40 bytes")) {
+    auto field = [&](int k) { return static_cast<int>(dat[k * 4] | (dat[k * 4 + 1] << 8) | (dat[k * 4 + 2] << 16) | (dat[k * 4 + 3] << 24)); };
+    check(field(0) == 1 && field(2) == 5 && field(3) == 0 && field(4) == 5 && field(8) == 1 && field(9) == 0,
+          "the settings file holds position 1, interval 5, timed off, random off, fit on");
+  }
+}
+
+// A second start while the program runs ends at once, without a tray icon or a message.
+void second_instance(Run& r) {
+  if (!r.start()) return;
+  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
+  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
+  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
+  if (!r.find_windows()) return;
+  check(eventually([&] { return tray_has_icon(r.pic); }), "the first instance has its tray icon");
+
+  Program second;
+  second.folder = r.program.folder;
+  if (check(second.start(), "a second instance starts")) {
+    const int code = second.wait_exit();
+    check(code == 0, "the second instance ends by itself (exit code " + std::to_string(code) + ")");
+    check(!find_window(second.pi.dwProcessId, kMainClass), "the second instance made no main window");
+    second.close_handles();
+  }
+  check(find_windows(kMainClass).size() == 1, "one main window in all");
+  check(r.program.running() && !find_message_box(r.pid()), "the first instance runs on untouched");
+  check(!visible(r.dialog), "no dialog opened");
+
+  // The shell restarted without our icon: its "TaskbarCreated" broadcast brings the icon back.
+  NOTIFYICONDATAW nid{};
+  nid.cbSize = NOTIFYICONDATAW_V1_SIZE;
+  nid.hWnd = r.pic;
+  nid.uID = 1;
+  Shell_NotifyIconW(NIM_DELETE, &nid);
+  check(!tray_has_icon(r.pic), "the shell has lost the icon");
+  PostMessageW(r.main, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  check(eventually([&] { return tray_has_icon(r.pic); }), "TaskbarCreated adds the icon again");
+  r.quit(false);
+}
+
+// Pictures that do not load leave the program running: a_red.bmp, b_broken.jpg (cut short),
+// c_fake.gif (text). The start takes b_broken.jpg, change-now c_fake.gif, then a_red.bmp.
+void broken_picture(Run& r) {
+  if (!r.start()) return;
+  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
+  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
+  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
+  if (!r.find_windows()) return;
+  check(r.program.running(), "the program runs after a broken picture at the start");
+  if (!r.open_dialog()) return;
+  click(r.dialog, control_id("Command3"));
+  click(r.dialog, control_id("Command3"));
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  wait_bitmap_colour(r, sw / 2, sh / 2, kRed, "past the file that is no picture, the next good one is shown");
+  check(r.program.running() && !find_message_box(r.pid()), "the program runs on without a message");
+
+  // The session ends: the program shuts down as on quitting, without asking.
+  DeleteFileW(r.data(L"zel_vazu.dat").c_str());
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutW(r.main, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer);
+  check(answer == TRUE, "the program agrees to the end of the session");
+  PostMessageW(r.main, WM_ENDSESSION, TRUE, 0);
+  const int code = r.program.wait_exit();
+  check(code == 0, "the end of the session ends the program (exit code " + std::to_string(code) + ")");
+  check(!tray_has_icon(r.pic), "the tray icon is gone");
+  check(read_file(r.data(L"zel_vazu.dat")).size() == 40, "the settings file was written on the way out");
+}
+
+
+// For `make run` without a display: answers the first start's messages, waits until the desktop shows the
+// wallpaper, lets the runner take its screenshot (OUTPUT\ready, then OUTPUT\shot), and quits
+// through the dialog.
+void demo(Run& r) {
+  const std::wstring bmp = r.data(L"zel_vazu.bmp");
+  // The runner starts each demo without the data folder: the first start's three messages.
+  if (!r.start()) return;
+  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
+  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
+  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
+  if (!r.find_windows()) return;
+  Bitmap b;
+  if (b.load(bmp)) {
+    const int x = b.width / 2, y = b.height / 2;
+    const std::uint32_t want = b.pixel(x, y);
+    check(eventually([&] {
+            HDC dc = GetDC(nullptr);
+            const COLORREF c = GetPixel(dc, x, y);
+            ReleaseDC(nullptr, dc);
+            return near_colour((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c), want, 16);
+          }),
+          "the desktop shows the wallpaper");
+  }
+  HANDLE f = CreateFileW((r.out + L"\\ready").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+  check(eventually([&] { return file_exists(r.out + L"\\shot"); }, 60000), "the screenshot was taken");
+  r.quit(false);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: e2e_driver SCENARIO PROGRAM_FOLDER OUTPUT_FOLDER\n");
+    return 2;
+  }
+  const std::map<std::wstring, void (*)(Run&)> scenarios{{L"first_start", first_start},
+                                                         {L"pictures", pictures},
+                                                         {L"second_instance", second_instance},
+                                                         {L"broken_picture", broken_picture},
+                                                         {L"demo", demo}};
+  if (std::wstring(argv[1]) == L"list") {
+    list_windows();
+    return 0;
+  }
+  auto it = scenarios.find(argv[1]);
+  if (it == scenarios.end()) {
+    std::fprintf(stderr, "unknown scenario\n");
+    return 2;
+  }
+  Run r;
+  r.program.folder = argv[2];
+  r.out = argv[3];
+  it->second(r);
+  // A program left running by a failed check is ended by the runner with the prefix's wineserver.
+  r.program.close_handles();
+  std::printf("# %d failed\n", failures());
+  return failures() == 0 ? 0 : 1;
+}
