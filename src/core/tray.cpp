@@ -13,7 +13,7 @@ void zel_vazu::SysTrayIcon(platform::PictureHolder& GetPic, const std::string& G
   rec.uID = 1;
   rec.uFlags = platform::NIF_MESSAGE | platform::NIF_ICON | platform::NIF_TIP;
   rec.uCallbackMessage = platform::WM_MOUSEMOVE;
-  rec.hIcon = GetPic.handle();
+  rec.hIcon = GetPic.picture_handle();
   // The tip in the ANSI code page, a NUL, then spaces up to 64 characters. A tip the code page cannot
   // spell keeps what it can (an unrepresentable character would otherwise lose the whole tip).
   std::string tip = sys.to_ansi(GetTip).value_or(std::string());

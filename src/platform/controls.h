@@ -46,6 +46,8 @@ class ControlPeer {
   virtual void pull() {}
   // The opaque handle of the native window (0 when there is none).
   virtual std::uint32_t handle() const { return 0; }
+  // The opaque handle of the picture a holder shows (its icon), 0 when none.
+  virtual std::uint32_t picture_handle() const { return 0; }
 };
 
 struct Bounds {
@@ -288,6 +290,8 @@ class PictureHolder : public Control {
 
   const std::string& icon() const { return icon_; }
   void set_icon(const std::string& name);
+  // The handle of the icon it holds, as the system knows it.
+  std::uint32_t picture_handle() const { return peer() ? peer()->picture_handle() : 0; }
 
   // The picture loaded by load_picture, kept until the next load.
   LoadedPicture* picture() const { return picture_.get(); }

@@ -36,7 +36,9 @@ TEST_F(StartupTest, StartAddsTheTrayIconAndLeavesEverythingHidden) {
   EXPECT_EQ(add.data.uID, 1u);
   EXPECT_EQ(add.data.uFlags, 7u);
   EXPECT_EQ(add.data.uCallbackMessage, 0x200u);
-  EXPECT_EQ(add.data.hIcon, z.PIC.handle());
+  EXPECT_EQ(add.data.hIcon, z.PIC.picture_handle());
+  EXPECT_NE(add.data.hIcon, 0u);
+  EXPECT_NE(add.data.hIcon, add.data.hWnd);
   // The tip in code page 932, a NUL, then spaces to the end of the field.
   const std::string tip = *sys.to_ansi(kTrayTip);
   EXPECT_EQ(std::string(add.data.szTip, tip.size()), tip);

@@ -18,6 +18,7 @@ class MemoryPeer : public ControlPeer {
   explicit MemoryPeer(std::uint32_t handle) : handle_(handle) {}
   void changed(Prop) override {}
   std::uint32_t handle() const override { return handle_; }
+  std::uint32_t picture_handle() const override { return handle_ | 0x00100000u; }
 
  private:
   std::uint32_t handle_;

@@ -15,7 +15,7 @@ std::int32_t Win32Calls::Shell_NotifyIconA(std::uint32_t dwMessage, const Notify
   std::memcpy(&nid, &data, sizeof data);
   nid.cbSize = data.cbSize;
   // The program names the icon by the handle of the holder that shows it.
-  nid.hIcon = platform_.icon_of_handle(data.hIcon);
+  nid.hIcon = from_handle<HICON>(data.hIcon);
   return ::Shell_NotifyIconA(dwMessage, &nid);
 }
 

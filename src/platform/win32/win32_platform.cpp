@@ -95,10 +95,6 @@ HBRUSH Win32Platform::brush(COLORREF c) {
   return b;
 }
 
-HICON Win32Platform::icon_of_handle(std::uint32_t handle) const {
-  auto it = icon_handles_.find(handle);
-  return it == icon_handles_.end() ? from_handle<HICON>(handle) : it->second;
-}
 
 // ---- message boxes and the colour dialog ----
 

@@ -116,8 +116,6 @@ class Win32Platform : public Platform {
   void end_session();
   void shell_restarted();
   // The icon a picture holder shows, for a handle the program hands to the shell as hIcon.
-  HICON icon_of_handle(std::uint32_t handle) const;
-  void register_icon_handle(std::uint32_t handle, HICON icon) { icon_handles_[handle] = icon; }
   WindowPeer* main_window() const { return main_window_; }
 
  private:
@@ -141,7 +139,6 @@ class Win32Platform : public Platform {
   std::map<std::string, HFONT> fonts_;
   std::map<std::pair<std::string, int>, HICON> icons_;
   std::map<COLORREF, HBRUSH> brushes_;
-  std::map<std::uint32_t, HICON> icon_handles_;
   IWICImagingFactory* wic_factory_ = nullptr;  // made at the first picture
 
   friend class WindowPeer;

@@ -369,9 +369,8 @@ class PicturePeer : public ChildPeer {
       if (!hwnd_) return;
       if (what == Prop::Picture) {
         icon_ = platform().icon(holder_.icon(), 32);
-        // The tray shows the small form of the same icon; the program names it by this handle.
-        platform().register_icon_handle(to_handle(hwnd_),
-                                        platform().icon(holder_.icon(), GetSystemMetrics(SM_CXSMICON)));
+        // The tray shows the small form of the same icon.
+        small_icon_ = platform().icon(holder_.icon(), GetSystemMetrics(SM_CXSMICON));
       }
       InvalidateRect(hwnd_, nullptr, TRUE);
       return;
@@ -417,8 +416,11 @@ class PicturePeer : public ChildPeer {
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
 
+  std::uint32_t picture_handle() const override { return to_handle(small_icon_); }
+
   PictureHolder& holder_;
   HICON icon_ = nullptr;
+  HICON small_icon_ = nullptr;
 };
 
 // A timer ticks through WM_TIMER of its window.
