@@ -6,78 +6,14 @@
 #include <cstdio>
 #include <map>
 
-#include "driver.h"
+#include "run.h"
 
 #include <shellapi.h>
-#include "platform/win32/control_ids.h"
 
 using namespace e2e;
-using zel::platform::win32::control_id;
 
 namespace {
 
-const wchar_t kMainClass[] = L"zel_vazu.zel_vazu";
-const wchar_t kDialogClass[] = L"zel_vazu.Form1";
-const wchar_t kMemoClass[] = L"zel_vazu.cal";
-
-const std::string kFolderMade = "zelフォルダを作成しました";
-const std::string kBackupFailed = "自動バックアップに失敗しました";
-const std::string kLoadFailed = "メモのロードに失敗しました\r\nバックアップファイルを確認してください";
-const std::string kQuit = "常駐が解除されますが本当に終了しますか？";
-
-constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kBlack = 0x000000;
-
-struct Run {
-  Program program;
-  std::wstring out;
-  HWND main = nullptr, pic = nullptr, dialog = nullptr, memo = nullptr;
-
-  DWORD pid() const { return program.pi.dwProcessId; }
-  std::wstring data(const wchar_t* name) const { return program.folder + L"\\zel\\" + name; }
-
-  bool start() {
-    if (!check(program.start(), "zel_vazu.exe starts")) return false;
-    return true;
-  }
-  // The windows exist once the startup sequence has made them.
-  bool find_windows() {
-    bool ok = check(eventually([&] { return (main = find_window(pid(), kMainClass)) && (pic = control(main, control_id("PIC"))); }),
-                    "the main window and its icon holder PIC exist");
-    ok &= check(eventually([&] { return (dialog = find_window(pid(), kDialogClass)) && (memo = find_window(pid(), kMemoClass)); }),
-                "the dialog and the memo window exist");
-    if (!ok) list_windows();
-    return ok;
-  }
-  HWND dlg(const char* name) const { return control(dialog, control_id(name)); }
-  HWND mem(const char* name) const { return control(memo, control_id(name)); }
-
-  bool open_dialog() {
-    tray_notify(pic, WM_RBUTTONDOWN);
-    return check(eventually([&] { return visible(dialog); }), "a right press on the tray icon opens the dialog");
-  }
-
-  void shot(const wchar_t* name) {
-    const std::wstring path = out + L"\\" + name;
-    check(screenshot(path), "screenshot " + narrow(path));
-  }
-
-  // Quit through the dialog: 終了, Cancel keeps running, 終了 again, OK ends the program.
-  void quit(bool try_cancel_first) {
-    if (!visible(dialog)) open_dialog();
-    if (try_cancel_first) {
-      click(dialog, control_id("Command1"));
-      expect_message_box(pid(), kQuit, true, true, IDCANCEL);
-      check(program.running(), "Cancel in the quit confirmation keeps the program running");
-      check(visible(dialog), "the dialog stays open after Cancel");
-      check(tray_has_icon(pic), "the tray icon stays after Cancel");
-    }
-    click(dialog, control_id("Command1"));
-    expect_message_box(pid(), kQuit, true, true, IDOK);
-    const int code = program.wait_exit();
-    check(code == 0, "OK in the quit confirmation ends the program (exit code " + std::to_string(code) + ")");
-    check(!tray_has_icon(pic), "the tray icon is gone after the end");
-  }
-};
 
 bool wait_bitmap_colour(const Run& r, int x, int y, std::uint32_t want, const std::string& what) {
   Bitmap b;
@@ -394,24 +330,32 @@ void demo(Run& r) {
   r.quit(false);
 }
 
+ScenarioRegistration r1(L"first_start", first_start);
+ScenarioRegistration r2(L"pictures", pictures);
+ScenarioRegistration r3(L"second_instance", second_instance);
+ScenarioRegistration r4(L"broken_picture", broken_picture);
+ScenarioRegistration r5(L"demo", demo);
+
 }  // namespace
+
+namespace e2e {
+std::map<std::wstring, Scenario>& scenarios() {
+  static std::map<std::wstring, Scenario> all;
+  return all;
+}
+}  // namespace e2e
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 4) {
     std::fprintf(stderr, "usage: e2e_driver SCENARIO PROGRAM_FOLDER OUTPUT_FOLDER\n");
     return 2;
   }
-  const std::map<std::wstring, void (*)(Run&)> scenarios{{L"first_start", first_start},
-                                                         {L"pictures", pictures},
-                                                         {L"second_instance", second_instance},
-                                                         {L"broken_picture", broken_picture},
-                                                         {L"demo", demo}};
   if (std::wstring(argv[1]) == L"list") {
     list_windows();
     return 0;
   }
-  auto it = scenarios.find(argv[1]);
-  if (it == scenarios.end()) {
+  auto it = scenarios().find(argv[1]);
+  if (it == scenarios().end()) {
     std::fprintf(stderr, "unknown scenario\n");
     return 2;
   }

@@ -1,0 +1,85 @@
+// What every scenario shares: the program under test, its windows, the texts it shows, and the
+// table of scenarios. A scenario file registers its scenarios with a ScenarioRegistration.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "driver.h"
+#include "platform/win32/control_ids.h"
+
+namespace e2e {
+
+using zel::platform::win32::control_id;
+
+inline const wchar_t kMainClass[] = L"zel_vazu.zel_vazu";
+inline const wchar_t kDialogClass[] = L"zel_vazu.Form1";
+inline const wchar_t kMemoClass[] = L"zel_vazu.cal";
+
+inline const std::string kFolderMade = "zelフォルダを作成しました";
+inline const std::string kBackupFailed = "自動バックアップに失敗しました";
+inline const std::string kLoadFailed = "メモのロードに失敗しました\r\nバックアップファイルを確認してください";
+inline const std::string kQuit = "常駐が解除されますが本当に終了しますか？";
+
+inline constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kBlack = 0x000000;
+
+struct Run {
+  Program program;
+  std::wstring out;
+  HWND main = nullptr, pic = nullptr, dialog = nullptr, memo = nullptr;
+
+  DWORD pid() const { return program.pi.dwProcessId; }
+  std::wstring data(const wchar_t* name) const { return program.folder + L"\\zel\\" + name; }
+
+  bool start() {
+    if (!check(program.start(), "zel_vazu.exe starts")) return false;
+    return true;
+  }
+  // The windows exist once the startup sequence has made them.
+  bool find_windows() {
+    bool ok = check(eventually([&] { return (main = find_window(pid(), kMainClass)) && (pic = control(main, control_id("PIC"))); }),
+                    "the main window and its icon holder PIC exist");
+    ok &= check(eventually([&] { return (dialog = find_window(pid(), kDialogClass)) && (memo = find_window(pid(), kMemoClass)); }),
+                "the dialog and the memo window exist");
+    if (!ok) list_windows();
+    return ok;
+  }
+  HWND dlg(const char* name) const { return control(dialog, control_id(name)); }
+  HWND mem(const char* name) const { return control(memo, control_id(name)); }
+
+  bool open_dialog() {
+    tray_notify(pic, WM_RBUTTONDOWN);
+    return check(eventually([&] { return visible(dialog); }), "a right press on the tray icon opens the dialog");
+  }
+
+  void shot(const wchar_t* name) {
+    const std::wstring path = out + L"\\" + name;
+    check(screenshot(path), "screenshot " + narrow(path));
+  }
+
+  // Quit through the dialog: 終了, Cancel keeps running, 終了 again, OK ends the program.
+  void quit(bool try_cancel_first) {
+    if (!visible(dialog)) open_dialog();
+    if (try_cancel_first) {
+      click(dialog, control_id("Command1"));
+      expect_message_box(pid(), kQuit, true, true, IDCANCEL);
+      check(program.running(), "Cancel in the quit confirmation keeps the program running");
+      check(visible(dialog), "the dialog stays open after Cancel");
+      check(tray_has_icon(pic), "the tray icon stays after Cancel");
+    }
+    click(dialog, control_id("Command1"));
+    expect_message_box(pid(), kQuit, true, true, IDOK);
+    const int code = program.wait_exit();
+    check(code == 0, "OK in the quit confirmation ends the program (exit code " + std::to_string(code) + ")");
+    check(!tray_has_icon(pic), "the tray icon is gone after the end");
+  }
+};
+
+using Scenario = void (*)(Run&);
+// Every scenario by name.
+std::map<std::wstring, Scenario>& scenarios();
+struct ScenarioRegistration {
+  ScenarioRegistration(const wchar_t* name, Scenario s) { scenarios()[name] = s; }
+};
+
+}  // namespace e2e

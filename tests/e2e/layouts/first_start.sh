@@ -1,0 +1,2 @@
+# An empty program folder: the very first start.
+lay_out() { :; }

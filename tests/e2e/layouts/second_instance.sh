@@ -1,0 +1,3 @@
+lay_out() {
+  convert -size 160x120 xc:'#ff0000' "BMP3:$1/a_red.bmp"
+}
