@@ -1,9 +1,10 @@
-# make test   installs what is missing, builds everything and runs every test
+# make test   installs what is missing, builds everything and runs every test (native, sanitizers, brief fuzzing)
+# make fuzz   runs each fuzz target for FUZZ_SECONDS; make crash-test, make longrun: the longer robustness runs
 # make run    builds zel_vazu.exe and runs it under Wine in a demo folder
 # make bench  installs the peers, builds the benchmarks and times a change against them
 JOBS ?= $(shell nproc)
 
-.PHONY: test unit native setup clean windows e2e run bench
+.PHONY: test unit native setup clean windows e2e run bench sanitize fuzz fuzz-build fuzz-ci crash-test longrun
 
 setup:
 	scripts/setup
@@ -14,6 +15,66 @@ native: setup
 
 unit: native
 	ctest --preset native -j $(JOBS)
+
+# The unit tests again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer. The
+# crash trials run in the native build only: a process killed by SIGKILL reports nothing anyway.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+sanitize: setup
+	cmake --preset sanitize >/dev/null
+	cmake --build --preset sanitize -j $(JOBS)
+	$(SANITIZER_ENV) ctest --preset sanitize -j $(JOBS) -E crash_safety
+
+# libFuzzer targets, built with clang in build/fuzz. `make fuzz` runs each for FUZZ_SECONDS on its
+# corpus in fuzz/corpus/<target>, seeded from the test pictures; what it finds goes to
+# build/fuzz/artifacts/<target>/ (keep a crashing input in fuzz/regressions/<target>/ once fixed).
+# `make fuzz-ci` replays every regression and runs each target for FUZZ_CI_SECONDS on a copy.
+FUZZ_TARGETS = fuzz_settings fuzz_memo_record fuzz_picture
+FUZZ_SECONDS ?= 300
+FUZZ_CI_SECONDS ?= 10
+FUZZ_SEEDS_fuzz_settings =
+FUZZ_SEEDS_fuzz_memo_record = tests/fixtures/cp932
+FUZZ_SEEDS_fuzz_picture = tests/fixtures/pictures tests/fixtures/hostile
+FUZZ_FLAGS = -rss_limit_mb=2560 -timeout=30 -print_final_stats=1
+
+fuzz-build:
+	scripts/setup fuzz
+	cmake -S . -B build/fuzz -DZEL_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build/fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p fuzz/corpus/$$t build/fuzz/artifacts/$$t; \
+	  echo "== $$t: $(FUZZ_SECONDS) s"; \
+	  $(SANITIZER_ENV) build/fuzz/fuzz/$$t $(FUZZ_FLAGS) -max_total_time=$(FUZZ_SECONDS) \
+	    -artifact_prefix=build/fuzz/artifacts/$$t/ fuzz/corpus/$$t fuzz/regressions/$$t $(FUZZ_SEEDS_$$t) \
+	    2>&1 | grep -E '^(stat::|==|SUMMARY|INFO: seed)|Done' || exit 1; \
+	done
+
+fuzz-ci: fuzz-build
+	@for t in $(FUZZ_TARGETS); do \
+	  echo "== $$t: regressions, then $(FUZZ_CI_SECONDS) s"; \
+	  regressions=$$(find fuzz/regressions/$$t -type f ! -name '*.md' 2>/dev/null); \
+	  if [ -n "$$regressions" ]; then $(SANITIZER_ENV) build/fuzz/fuzz/$$t $$regressions 2>&1 | tail -1 || exit 1; fi; \
+	  rm -rf build/fuzz/ci/$$t; mkdir -p build/fuzz/ci/$$t/corpus build/fuzz/ci/$$t/artifacts; \
+	  cp fuzz/corpus/$$t/* build/fuzz/ci/$$t/corpus/; \
+	  $(SANITIZER_ENV) build/fuzz/fuzz/$$t $(FUZZ_FLAGS) -max_total_time=$(FUZZ_CI_SECONDS) \
+	    -artifact_prefix=build/fuzz/ci/$$t/artifacts/ build/fuzz/ci/$$t/corpus $(FUZZ_SEEDS_$$t) \
+	    >build/fuzz/ci/$$t/log 2>&1 || { tail -60 build/fuzz/ci/$$t/log; exit 1; }; \
+	  grep -E '^stat::number_of_executed_units' build/fuzz/ci/$$t/log; \
+	done
+
+# Crash safety with more trials than the unit run's 150.
+CRASH_TRIALS ?= 1000
+crash-test: native
+	build/native/tests/robust/save_loop --drive $(CRASH_TRIALS)
+
+# The long run over four simulated weeks (the unit runs do one), under the sanitizers.
+LONGRUN_TICKS ?= 2419200
+longrun: sanitize
+	$(SANITIZER_ENV) ZEL_LONGRUN_TICKS=$(LONGRUN_TICKS) build/sanitize/tests/unit/unit_tests --gtest_filter='LongRun.*'
 
 # The Windows program and the end-to-end test driver, cross-compiled with MinGW-w64.
 windows:
@@ -28,7 +89,7 @@ e2e: windows
 run: windows
 	scripts/run-demo
 
-test: unit e2e
+test: unit sanitize fuzz-ci e2e
 
 clean:
 	rm -rf build

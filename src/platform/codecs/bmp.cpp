@@ -73,6 +73,9 @@ class BmpPicture final : public LoadedPicture {
   bool decode(int, int, Pixels& out) override {
     // stb_image reads zeros past the end of the data; a file cut short is refused here instead.
     const bool uncompressed = header_.compression == 0 || header_.compression == 3 || header_.compression == 6;
+    // Any other value than RLE is unknown: stb_image would take it as uncompressed and read zeros
+    // past the end of the file.
+    if (!uncompressed && header_.compression != 1 && header_.compression != 2) return false;
     if (uncompressed) {
       const std::uint64_t row = (static_cast<std::uint64_t>(width()) * header_.bits + 31) / 32 * 4;
       if (std::uint64_t{header_.pixel_offset} + row * height() > bytes_.size()) return false;

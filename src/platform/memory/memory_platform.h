@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -30,6 +31,11 @@ class PosixFiles : public Files {
   bool fail_writes = false;
   // Writes to these paths fail.
   std::set<std::string> fail_write_paths;
+  // Making a folder fails while set (a program folder the user may not write to).
+  bool fail_make_folder = false;
+  // Called with the folder after every listing, before its names are handed out: what it does to
+  // the files happens between the listing and what follows it.
+  std::function<void(const std::string&)> after_list;
   int writes = 0;
 };
 

@@ -64,7 +64,10 @@ bool PosixFiles::write_replace(const std::string& path, std::span<const std::spa
   return ok;
 }
 
-bool PosixFiles::make_folder(const std::string& path) { return ::mkdir(native(path).c_str(), 0755) == 0; }
+bool PosixFiles::make_folder(const std::string& path) {
+  if (fail_make_folder) return false;
+  return ::mkdir(native(path).c_str(), 0755) == 0;
+}
 
 std::vector<std::string> PosixFiles::list_folder(const std::string& path) {
   std::vector<std::string> names;
@@ -79,6 +82,7 @@ std::vector<std::string> PosixFiles::list_folder(const std::string& path) {
     names.push_back(name);
   }
   ::closedir(d);
+  if (after_list) after_list(path);
   return names;
 }
 
