@@ -237,11 +237,9 @@ struct DeclaredSize {
   std::vector<std::uint8_t> file;
   const char* name;
   bool refused;  // beyond the limits: refused from its header, at any drawn size
-  // Bytes a fitted change may take at the peak. The ceiling, except where a decoder is known to take
-  // memory for the declared size before it reads the data: the GIF decoder fills a screen of the
-  // declared size first, and libjpeg-turbo keeps a progressive picture's coefficients whole at any
-  // scale. Those two stay bounded by the pixel limit (3 bytes a pixel); lower them to the ceiling
-  // once the decoders check their data first.
+  // Bytes a fitted change may take at the peak. The ceiling, except for a progressive JPEG:
+  // libjpeg-turbo keeps its coefficients whole at any scale, bounded by the pixel limit (3 bytes a
+  // pixel).
   std::size_t peak = kCeiling;
 };
 
@@ -259,8 +257,9 @@ std::vector<DeclaredSize> declared_sizes() {
       {"bmp 32768x8192", with_u32(with_u32(bmp, 18, 32768), 22, 8192), "p.bmp", false},
       {"bmp 16384x16384", with_u32(with_u32(bmp, 18, 16384), 22, 16384), "p.bmp", false},
       {"bmp 32768x-8192", with_u32(with_u32(bmp, 18, 32768), 22, static_cast<std::uint32_t>(-8192)), "p.bmp", false},
-      {"gif 32768x8192", gif_sized(32768, 8192), "p.gif", false, kDeclaredSizeCost},
-      {"gif 16384x16384", gif_sized(16384, 16384), "p.gif", false, kDeclaredSizeCost},
+      // More pixels than the few bytes of data could ever fill: refused from the header.
+      {"gif 32768x8192", gif_sized(32768, 8192), "p.gif", true},
+      {"gif 16384x16384", gif_sized(16384, 16384), "p.gif", true},
       {"jpeg 32768x8192", jpeg_sized(pictures_fixture("samp-420.jpg"), 32768, 8192), "p.jpg", false},
       {"jpeg 16384x16384", jpeg_sized(pictures_fixture("samp-420.jpg"), 16384, 16384), "p.jpg", false},
       {"progressive jpeg 16384x16384", jpeg_sized(pictures_fixture("progressive.jpg"), 16384, 16384), "p.jpg", false,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/codecs/formats.h"
@@ -149,6 +150,11 @@ std::unique_ptr<LoadedPicture> open_gif(std::vector<std::uint8_t> bytes) {
   const int width = bytes[6] | (bytes[7] << 8);
   const int height = bytes[8] | (bytes[9] << 8);
   if (!acceptable_size(width, height)) return nullptr;
+  // LZW codes are at most 12 bits long and each stands for at most 4096 pixels, so a file cannot
+  // hold more than about 2731 pixels a byte. A screen larger than the file could fill is a lie of
+  // its header: refused before any memory is taken for it.
+  constexpr std::int64_t kMaxPixelsPerByte = 4096 * 8 / 12 + 1;
+  if (std::int64_t{width} * height > static_cast<std::int64_t>(bytes.size()) * kMaxPixelsPerByte) return nullptr;
   return std::make_unique<GifPicture>(std::move(bytes), width, height);
 }
 
