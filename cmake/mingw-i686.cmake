@@ -20,3 +20,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Resource scripts are UTF-8 (they hold Japanese strings).
 set(CMAKE_RC_FLAGS_INIT "-c 65001")
+
+# Every Windows the program supports has SSE2; the resampler's vector loops use it. Callbacks from
+# the system may arrive with a 4-byte aligned stack, so functions realign it where they need to.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
