@@ -1,0 +1,415 @@
+// Scenarios of a hostile world: damaged pictures and pictures that lie about their size or kind,
+// names the ANSI code page cannot spell, a DLL planted beside the program in a download folder,
+// and hundreds of changes in a row.
+#include <algorithm>
+#include <cstdio>
+
+#include "run.h"
+
+#include <psapi.h>
+
+using namespace e2e;
+
+namespace {
+
+// The first start in a folder without a data folder: its three messages, then the windows.
+bool start_first(Run& r) {
+  if (!r.start()) return false;
+  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
+  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
+  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
+  return r.find_windows();
+}
+
+// Change-now, waited for: the click is sent, so the call returns once the program has handled
+// it, whether the picture loaded or not. A change that hangs or opens a box gives false.
+bool change_now(Run& r) {
+  DWORD_PTR answer = 0;
+  const int id = control_id("Command3");
+  return SendMessageTimeoutW(r.dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(r.dlg("Command3")), SMTO_NORMAL, 30000, &answer) != 0;
+}
+
+// The names the program's list holds, in its order: picture extensions, by name without regard
+// to ASCII case, then byte order.
+std::vector<std::wstring> picture_names(const std::wstring& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      std::string n = narrow(fd.cFileName);
+      std::string low = n;
+      for (char& c : low) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      auto ends = [&](const char* ext) { return low.size() > 4 && low.compare(low.size() - 4, 4, ext) == 0; };
+      if (ends(".bmp") || ends(".jpg") || ends(".gif")) names.push_back(n);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+  }
+  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t k = 0; k < n; ++k) {
+      const char x = fold(a[k]), y = fold(b[k]);
+      if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+  });
+  std::vector<std::wstring> out;
+  for (const auto& n : names) out.push_back(widen(n));
+  return out;
+}
+
+// A file's identity for telling whether it was written again: the program replaces the bitmap
+// whole, with a new file each time.
+struct Stamp {
+  bool exists = false;
+  FILETIME written{};
+  DWORD index_high = 0, index_low = 0;
+  bool operator==(const Stamp& o) const {
+    return exists == o.exists && written.dwLowDateTime == o.written.dwLowDateTime &&
+           written.dwHighDateTime == o.written.dwHighDateTime && index_high == o.index_high && index_low == o.index_low;
+  }
+};
+
+Stamp stamp(const std::wstring& path) {
+  Stamp s;
+  HANDLE f = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return s;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(f, &info)) {
+    s.exists = true;
+    s.written = info.ftLastWriteTime;
+    s.index_high = info.nFileIndexHigh;
+    s.index_low = info.nFileIndexLow;
+  }
+  CloseHandle(f);
+  return s;
+}
+
+std::string desktop_value(const wchar_t* name) {
+  return read_registry_string(HKEY_CURRENT_USER, L"Control Panel\\Desktop", name);
+}
+
+// A bitmap of the screen's size filled by one colour: sampled on a grid over the whole canvas.
+bool all_one_colour(const Bitmap& b, std::uint32_t want, std::string& seen) {
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  if (b.width != sw || b.height != sh) {
+    seen = std::to_string(b.width) + "x" + std::to_string(b.height);
+    return false;
+  }
+  for (int y = 0; y < b.height; y += b.height / 16 + 1)
+    for (int x = 0; x < b.width; x += b.width / 16 + 1)
+      if (!near_colour(b.pixel(x, y), want, 8)) {
+        seen = hex(b.pixel(x, y)) + " at " + std::to_string(x) + "," + std::to_string(y);
+        return false;
+      }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// A program folder whose name has a character outside code page 932 (C:\壁紙🌸), holding hostile
+// pictures and one good one, 写真🌸.bmp (160x120 green, the screen's 4:3). Its subfolder only_bad
+// holds a copy of the program with hostile pictures only.
+void robust_pictures(Run& r) {
+  const std::wstring good = L"写真🌸.bmp";
+  const std::vector<std::wstring> names = picture_names(r.program.folder);
+  const auto at = std::find(names.begin(), names.end(), good);
+  if (!check(names.size() > 10 && at != names.end(), "the folder holds the hostile pictures and " + narrow(good) + " (" +
+                                                         std::to_string(names.size()) + " pictures)"))
+    return;
+  const std::size_t n = names.size();
+  const std::size_t good_at = static_cast<std::size_t>(at - names.begin());
+
+  if (!start_first(r)) return;
+  const std::wstring bmp = r.data(L"zel_vazu.bmp");
+  const std::string bmp_path = narrow(bmp);
+  // The start changes once, to position 1; from there change-now goes through the whole list and
+  // once more to the good picture, wherever it was.
+  const std::size_t clicks = n + (good_at + n - 1) % n;
+  if (!r.open_dialog()) return;
+
+  Stamp before = stamp(bmp);
+  if (good_at == 1) check(before.exists, "the start showed the good picture");
+  std::vector<std::uint8_t> shown;  // the bitmap of the good picture, the first time it is written
+  int writes = 0;
+  bool steady = true, stuck = false;
+  for (std::size_t k = 1; k <= clicks && !stuck; ++k) {
+    const std::wstring& name = names[(1 + k) % n];
+    const bool handled = change_now(r);
+    const bool alive = r.program.running();
+    const HWND box = find_message_box(r.pid());
+    const Stamp now = stamp(bmp);
+    const bool wrote = !(now == before);
+    before = now;
+    std::string why;
+    if (!handled || !alive || box) {
+      why = !alive ? "the program ended" : box ? "a message box opened" : "the click was not handled";
+      stuck = true;
+    } else if (wrote != (name == good)) {
+      why = wrote ? "the bitmap was written" : "the bitmap was not written";
+    } else if (wrote) {
+      ++writes;
+      Bitmap b;
+      std::string seen;
+      if (!b.load(bmp) || !all_one_colour(b, kGreen, seen)) {
+        why = "the bitmap is not the green picture (" + seen + ")";
+      } else if (shown.empty()) {
+        shown = b.bytes;
+      } else if (b.bytes != shown) {
+        why = "the bitmap differs from the good picture's first one";
+      }
+    }
+    if (!why.empty()) {
+      note("change " + std::to_string(k) + ", " + narrow(name) + ": " + why);
+      steady = false;
+      if (box) expect_message_box(r.pid(), read_message_box(box).text, false, false, IDOK);
+    }
+  }
+  check(steady, "change-now " + std::to_string(clicks) +
+                    " times through every picture: the program runs on without a message, and only the good "
+                    "picture writes the bitmap");
+  check(writes >= 1, "the good picture was shown " + std::to_string(writes) + " times");
+  // The folder name cannot be spelled in code page 932: only the wide call keeps it.
+  const std::string wallpaper = desktop_value(L"Wallpaper");
+  check(wallpaper == bmp_path, "registry Wallpaper is the bitmap in the folder named outside code page 932 (" +
+                                   wallpaper + ")");
+  check(desktop_value(L"TileWallpaper") == "0", "registry TileWallpaper is \"0\"");
+  r.shot(L"robust_pictures.bmp");
+  r.quit(false);
+
+  // Only hostile pictures: no change succeeds, none writes a bitmap or touches the wallpaper.
+  Run bad;
+  bad.program.folder = r.program.folder + L"\\only_bad";
+  bad.out = r.out;
+  const std::size_t bad_n = picture_names(bad.program.folder).size();
+  if (!check(bad_n > 10, "only_bad holds " + std::to_string(bad_n) + " hostile pictures")) return;
+  if (!start_first(bad)) return;
+  if (!bad.open_dialog()) return;
+  bool quiet = true;
+  for (std::size_t k = 1; k <= bad_n && quiet; ++k) {
+    if (!change_now(bad) || !bad.program.running() || find_message_box(bad.pid())) {
+      note("change " + std::to_string(k) + " in only_bad did not end quietly");
+      quiet = false;
+    }
+  }
+  check(quiet, "change-now through every hostile picture: the program runs on without a message");
+  check(!file_exists(bad.data(L"zel_vazu.bmp")) && !file_exists(bad.data(L"zel_vazu.bmp.zel_new")),
+        "no bitmap was written");
+  check(desktop_value(L"Wallpaper") == wallpaper, "registry Wallpaper is untouched (" + desktop_value(L"Wallpaper") + ")");
+  bad.quit(false);
+  bad.program.close_handles();
+}
+
+ScenarioRegistration robust1(L"robust_pictures", robust_pictures);
+
+}  // namespace
+
+namespace {
+
+// Runs a program and waits for its end; its exit code, or -1.
+int run_to_end(const std::wstring& exe, const std::wstring& args, const std::wstring& dir) {
+  std::wstring cmd = L"\"" + exe + L"\" " + args;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) return -1;
+  DWORD code = static_cast<DWORD>(-1);
+  if (eventually([&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; })) GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return static_cast<int>(code);
+}
+
+std::vector<std::wstring> files_like(const std::wstring& folder, const wchar_t* pattern) {
+  std::vector<std::wstring> out;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((folder + L"\\" + pattern).c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.push_back(fd.cFileName);
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The traces the planted DLLs left, as "NAME.dll: PROGRAM" lines.
+std::string traces(const std::wstring& folder) {
+  std::string all;
+  for (const auto& t : files_like(folder, L"*.dll.loaded")) {
+    const auto bytes = read_file(folder + L"\\" + t);
+    std::wstring hosts(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+    for (auto& c : hosts)
+      if (c == L'\r' || c == L'\n') c = L' ';
+    all += (all.empty() ? "" : "; ") + narrow(t.substr(0, t.size() - 7)) + ": " + narrow(hosts);
+  }
+  return all;
+}
+
+void clear_traces(const std::wstring& folder) {
+  for (const auto& t : files_like(folder, L"*.dll.loaded")) DeleteFileW((folder + L"\\" + t).c_str());
+}
+
+// A download folder: zel_vazu.exe with pictures, and planted.dll copied there under the names of
+// system DLLs. The control program plant_probe.exe, from the same folder, shows that a program
+// that loads these names with the search order left as it is gets the planted files.
+void robust_dll(Run& r) {
+  const std::wstring dir = r.program.folder;
+  const std::vector<std::wstring> planted = files_like(dir, L"*.dll");
+  std::wstring names;
+  for (const auto& p : planted) names += (names.empty() ? L"" : L" ") + p;
+  if (!check(!planted.empty(), "DLLs are planted in the program folder: " + narrow(names))) return;
+  clear_traces(dir);
+
+  // The control.
+  const std::wstring probe = dir + L"\\plant_probe.exe";
+  check(run_to_end(probe, names, dir) == 0, "the control program loads every planted name");
+  const std::string by_control = traces(dir);
+  bool all_traced = true;
+  for (const auto& p : planted) {
+    const std::string want = narrow(p) + ": " + narrow(probe);
+    if (by_control.find(want) == std::string::npos) all_traced = false;
+  }
+  check(all_traced, "with the search order as it is, every planted DLL is loaded from the program folder (" + by_control + ")");
+  clear_traces(dir);
+  check(run_to_end(probe, L"--system32 " + names, dir) == 0 && traces(dir).empty(),
+        "with the search restricted to the system folder, the system's DLLs are loaded instead (" + traces(dir) + ")");
+  clear_traces(dir);
+
+  // The program: start, changes through a BMP, a JPEG and a GIF, the colour dialog, the memo.
+  if (!start_first(r)) return;
+  if (!r.open_dialog()) return;
+  // The start showed b_green.jpg; change-now shows c_blue.gif, a_red.bmp, b_green.jpg: every
+  // picture went through the imaging component.
+  bool handled = true;
+  for (int k = 0; k < 3; ++k) handled &= change_now(r);
+  Bitmap b;
+  check(handled && b.load(r.data(L"zel_vazu.bmp")) && near_colour(b.pixel(b.width / 2, b.height / 2), kGreen),
+        "three changes through a GIF, a BMP and a JPEG are handled and shown");
+  click(r.dialog, control_id("Command4"));
+  HWND colour = nullptr;
+  if (check(eventually([&] { return (colour = find_dialog_box(r.pid())) && GetDlgItem(colour, 706); }),
+            "BG color opens the colour dialog")) {
+    PostMessageW(colour, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    check(eventually([&] { return !IsWindow(colour); }), "Cancel closes the colour dialog");
+  }
+  tray_notify(r.pic, WM_LBUTTONDBLCLK);
+  check(eventually([&] { return visible(r.memo); }), "the memo window opens");
+  click(r.memo, control_id("Command1"));
+  check(eventually([&] { return !visible(r.memo); }), "the memo window closes");
+  check(traces(dir).empty(), "zel_vazu.exe loaded none of the planted DLLs (" + traces(dir) + ")");
+  r.quit(false);
+  check(traces(dir).empty(), "nor on its way out (" + traces(dir) + ")");
+}
+
+ScenarioRegistration robust2(L"robust_dll", robust_dll);
+
+}  // namespace
+
+namespace {
+
+struct Usage {
+  DWORD gdi = 0, user = 0, handles = 0;
+  SIZE_T private_bytes = 0, working_set = 0, committed = 0;
+  std::string text() const {
+    return "GDI " + std::to_string(gdi) + ", USER " + std::to_string(user) + ", handles " + std::to_string(handles) +
+           ", private " + std::to_string(private_bytes / 1024) + " KB, working set " + std::to_string(working_set / 1024) +
+           " KB, committed private pages " + std::to_string(committed / 1024) + " KB";
+  }
+};
+
+// The handles a process holds, counted by duplicating each possible value; for systems whose
+// GetProcessHandleCount says nothing about another process.
+DWORD count_handles(HANDLE process) {
+  DWORD n = 0;
+  for (std::uintptr_t v = 4; v < 4 * 8192; v += 4) {
+    HANDLE copy = nullptr;
+    if (DuplicateHandle(process, reinterpret_cast<HANDLE>(v), GetCurrentProcess(), &copy, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS)) {
+      CloseHandle(copy);
+      ++n;
+    }
+  }
+  return n;
+}
+
+// The committed private memory of a process, region by region.
+SIZE_T committed_private(HANDLE process) {
+  SIZE_T total = 0;
+  MEMORY_BASIC_INFORMATION m;
+  for (std::uintptr_t at = 0; VirtualQueryEx(process, reinterpret_cast<void*>(at), &m, sizeof m) == sizeof m;) {
+    if (m.State == MEM_COMMIT && m.Type == MEM_PRIVATE) total += m.RegionSize;
+    const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(m.BaseAddress) + m.RegionSize;
+    if (next <= at) break;
+    at = next;
+  }
+  return total;
+}
+
+Usage usage(HANDLE process) {
+  Usage u;
+  u.gdi = GetGuiResources(process, GR_GDIOBJECTS);
+  u.user = GetGuiResources(process, GR_USEROBJECTS);
+  if (!GetProcessHandleCount(process, &u.handles) || u.handles == 0) u.handles = count_handles(process);
+  PROCESS_MEMORY_COUNTERS_EX m{};
+  m.cb = sizeof m;
+  if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m)) {
+    u.private_bytes = m.PrivateUsage;
+    u.working_set = m.WorkingSetSize;
+  }
+  u.committed = committed_private(process);
+  return u;
+}
+
+// Two pictures, a_red.bmp and b_blue.jpg, each 320x240: change-now a few hundred times, the
+// bitmap alternating between them, and the program's objects, handles and memory do not grow.
+void robust_longrun(Run& r) {
+  constexpr int kWarmUp = 50, kChanges = 300;
+  if (!start_first(r)) return;
+  if (!r.open_dialog()) return;
+  const std::wstring bmp = r.data(L"zel_vazu.bmp");
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  // The start showed b_blue.jpg (position 1); change k shows a_red.bmp when k is odd.
+  note("after the start: " + usage(r.program.pi.hProcess).text());
+  Usage warm;
+  bool steady = true;
+  for (int k = 1; k <= kChanges && steady; ++k) {
+    const std::uint32_t want = k % 2 ? kRed : kBlue;
+    std::uint32_t seen = 0;
+    Bitmap b;
+    steady = change_now(r) && eventually([&] {
+               return b.load(bmp) && b.width == sw && b.height == sh &&
+                      near_colour(seen = b.pixel(sw / 2, sh / 2), want);
+             });
+    if (!steady) note("change " + std::to_string(k) + ": the bitmap shows " + hex(seen) + ", wanted " + hex(want));
+    if (k == kWarmUp) note("after " + std::to_string(k) + " changes: " + (warm = usage(r.program.pi.hProcess)).text());
+  }
+  check(steady && r.program.running() && !find_message_box(r.pid()),
+        std::to_string(kChanges) + " changes, each finished with the bitmap alternating between the two pictures");
+  const Usage end = usage(r.program.pi.hProcess);
+  note("after " + std::to_string(kChanges) + " changes: " + end.text());
+  // 250 changes between the two counts: a leak of anything per change shows as hundreds.
+  if (warm.gdi || warm.user) {
+    check(end.gdi <= warm.gdi + 5 && end.user <= warm.user + 5, "no growth of GDI and USER objects");
+  } else {
+    note("GetGuiResources counts nothing here; the handles and the memory tell instead");
+  }
+  check(warm.handles > 0 && end.handles <= warm.handles + 10, "no growth of handles");
+  // The canvas and the bitmap's bytes are 2.3 MB each, a decoded picture 230 KB: kept one per
+  // change, the least of them would add 57 MB. Where the system reports no private bytes for
+  // another process, its committed private pages tell.
+  const bool by_counter = warm.private_bytes > 0;
+  const SIZE_T before = by_counter ? warm.private_bytes : warm.committed, after = by_counter ? end.private_bytes : end.committed;
+  check(before > 0 && after <= before + 4 * 1024 * 1024,
+        std::string("no growth of ") + (by_counter ? "private bytes" : "committed private pages") + " beyond 4 MB");
+  r.quit(false);
+}
+
+ScenarioRegistration robust3(L"robust_longrun", robust_longrun);
+
+}  // namespace

@@ -1,0 +1,27 @@
+# Hostile pictures and one good one in a folder named outside code page 932; a subfolder with a
+# copy of the program and hostile pictures only.
+folder='C:\壁紙🌸'
+lay_out() {
+  local hostile=$root/tests/fixtures/hostile f
+  local files=(
+    made-zero-bytes.jpg made-text-named.jpg
+    made-bmp-65535x65535.bmp made-bmp-65535x65535-topdown.bmp made-gif-65535x65535.gif
+    made-bmp-junk-compression-117B.bmp jpeg-derived-sof-65500x65500-header.jpg
+    jpeg-derived-trunc-in-headers-300B.jpg jpeg-derived-trunc-baseline-half.jpg jpeg-derived-trunc-progressive-half.jpg
+    jpeg-crashtest-empty.jpg jpeg-crashtest-invalid-dimensions.jpg jpeg-crashtest-missing-sof.jpg
+    jpeg-crashtest-missing-sos.jpg jpeg-crashtest-null_height.jpg
+    gif-derived-header-only-13B.gif gif-derived-trunc-in-global-colour-table.gif
+    gif-derived-trunc-x-trans-interlaced-mid-lzw.gif gif-derived-trunc-porsche-no-trailer.gif
+    bmpsuite-b-badbitcount.bmp bmpsuite-b-badwidth.bmp
+    bmpsuite-b-reallybig.bmp bmpsuite-b-shortfile.bmp
+  )
+  mkdir -p "$1/only_bad"
+  cp "$1/zel_vazu.exe" "$1/only_bad/"
+  for f in "${files[@]}"; do
+    cp "$hostile/$f" "$1/$f"
+    cp "$hostile/$f" "$1/only_bad/$f"
+  done
+  # A Japanese name that lies about its kind, beside the good picture.
+  cp "$hostile/made-text-named.jpg" "$1/壊れた写真.gif"
+  convert -size 160x120 xc:'#00ff00' "BMP3:$1/写真🌸.bmp"
+}
