@@ -51,8 +51,13 @@ void cal::place() {
   const double sh = static_cast<double>(s.height) * main_.sys.twips_per_pixel_y();
   const double wm = window.bounds().width, hm = window.bounds().height;
   const double hd = main_.form1.window.bounds().height;
+  // The window stands on the dialog's top edge. Where the system made the dialog taller than laid
+  // out, that edge is higher by as much, and so is this window: otherwise the dialog, which is
+  // topmost once opened from the tray, would cover the memo window's buttons, or it the dialog's
+  // caption.
+  const double dialog_grown = main_.form1.window.extra_height();
   window.move(static_cast<int>(std::lround(sw - (wm + wm / 8))),
-              static_cast<int>(std::lround(sh - (hm + hd + hd / 4))));
+              static_cast<int>(std::lround(sh - (hm + hd + hd / 4) - dialog_grown)));
 }
 
 static std::string greeting(platform::Platform& sys) {

@@ -67,6 +67,28 @@ TEST_F(MemoWindowTest, IsPlacedAboveTheDialogsPlaceAtStart) {
   EXPECT_EQ(z.memo.window.bounds().top, static_cast<int>(std::lround(600 * 15 - (7830 + hd + hd / 4))));
 }
 
+// A backend that had to make the dialog taller (thicker frames than the layout counts on) raises its
+// top edge; the memo window still stands on it instead of hiding behind the dialog.
+TEST_F(MemoWindowTest, StandsOnTheDialogsTopEdgeWhereTheDialogWasMadeTaller) {
+  class TallerPeer : public platform::ControlPeer {
+   public:
+    explicit TallerPeer(std::uint32_t handle) : handle_(handle) {}
+    void changed(platform::Prop) override {}
+    std::uint32_t handle() const override { return handle_; }
+    int extra_height() const override { return 300; }
+
+   private:
+    std::uint32_t handle_;
+  };
+  sys.screen = {1024, 768};
+  auto& z = start();
+  const double hd = z.form1.window.bounds().height;
+  z.form1.window.attach(std::make_unique<TallerPeer>(z.form1.window.handle()));
+  z.PIC_MouseMove(0, 0, 0x203, 0);
+  EXPECT_EQ(z.memo.window.bounds().top, static_cast<int>(std::lround(768 * 15 - (7830 + hd + hd / 4) - 300)));
+  EXPECT_EQ(z.memo.window.bounds().left, static_cast<int>(std::lround(1024 * 15 - (6030 + 6030 / 8.0))));
+}
+
 TEST_F(MemoWindowTest, OpeningFromTheDialogSetsTheCaptionShowsAndFocusesTheText) {
   sys.date_sep = "-";
   auto& z = start();

@@ -553,7 +553,9 @@ void WindowPeer::apply_bounds() {
   int w = platform_.to_pixels_x(b.width), h = platform_.to_pixels_y(b.height);
   // The layout counts on thinner frames and captions than this system may draw. Where the controls
   // need more room than the outer size leaves, the window grows up and to the left: its bottom-right
-  // corner stays where the program put it, so windows placed edge to edge stay so.
+  // corner stays where the program put it. A window placed on top of this one learns from
+  // extra_height() how much higher this one's top edge is.
+  grown_px_ = 0;
   RECT need{0, 0, 0, 0};
   for (ChildPeer* c : children_) {
     if (!c->has_window()) continue;
@@ -569,6 +571,7 @@ void WindowPeer::apply_bounds() {
       w = nw;
     }
     if (nh > h) {
+      grown_px_ = nh - h;
       y -= nh - h;
       h = nh;
     }

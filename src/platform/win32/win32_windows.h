@@ -37,6 +37,7 @@ class WindowPeer : public ControlPeer {
   void remove_child(ChildPeer* c);
   // Places the window: position from the control, size grown where the controls need more room.
   void apply_bounds();
+  int extra_height() const override { return grown_px_ * platform_.twips_per_pixel_y(); }
 
  private:
   static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -48,6 +49,7 @@ class WindowPeer : public ControlPeer {
   HWND hwnd_ = nullptr;
   HWND tooltips_ = nullptr;
   DWORD style_ = 0, ex_style_ = 0;
+  int grown_px_ = 0;  // the height added by apply_bounds
   std::vector<ChildPeer*> children_;
 };
 
