@@ -13,16 +13,7 @@
 
 #include "harness.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZEL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZEL_ASAN 1
-#endif
-#endif
-#ifdef ZEL_ASAN
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include "sanitizer.h"
 
 namespace zel::test {
 namespace {

@@ -319,8 +319,11 @@ std::string read_registry_string(HKEY root, const wchar_t* key, const wchar_t* n
 
 // ---- screenshots ----
 
-bool screenshot(const std::wstring& path) {
+std::vector<std::uint8_t> capture_screen(int& width, int& height) {
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  width = w;
+  height = h;
+  std::vector<std::uint8_t> out;
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
   BITMAPINFO bi{};
@@ -330,31 +333,41 @@ bool screenshot(const std::wstring& path) {
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 24;
   void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  bool ok = false;
-  if (dib) {
+  if (HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0)) {
     HGDIOBJ old = SelectObject(mem, dib);
-    ok = BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY | CAPTUREBLT) != FALSE;
-    GdiFlush();
-    SelectObject(mem, old);
-    const DWORD stride = (static_cast<DWORD>(w) * 3 + 3) & ~3u, size = stride * static_cast<DWORD>(h);
-    BITMAPFILEHEADER fh{};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
-    fh.bfSize = fh.bfOffBits + size;
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (ok && f != INVALID_HANDLE_VALUE) {
-      DWORD wrote = 0;
-      ok = WriteFile(f, &fh, sizeof fh, &wrote, nullptr) && WriteFile(f, &bi.bmiHeader, sizeof bi.bmiHeader, &wrote, nullptr) &&
-           WriteFile(f, bits, size, &wrote, nullptr);
-    } else {
-      ok = false;
+    if (BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY | CAPTUREBLT)) {
+      GdiFlush();
+      const auto* p = static_cast<const std::uint8_t*>(bits);
+      out.assign(p, p + ((static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3}) * h);
     }
-    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+    SelectObject(mem, old);
     DeleteObject(dib);
   }
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
+  return out;
+}
+
+bool screenshot(const std::wstring& path) {
+  int w = 0, h = 0;
+  const std::vector<std::uint8_t> rows = capture_screen(w, h);
+  if (rows.empty()) return false;
+  BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof ih;
+  ih.biWidth = w;
+  ih.biHeight = h;
+  ih.biPlanes = 1;
+  ih.biBitCount = 24;
+  BITMAPFILEHEADER fh{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof ih;
+  fh.bfSize = fh.bfOffBits + static_cast<DWORD>(rows.size());
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD wrote = 0;
+  const bool ok = WriteFile(f, &fh, sizeof fh, &wrote, nullptr) && WriteFile(f, &ih, sizeof ih, &wrote, nullptr) &&
+                  WriteFile(f, rows.data(), static_cast<DWORD>(rows.size()), &wrote, nullptr);
+  CloseHandle(f);
   return ok;
 }
 

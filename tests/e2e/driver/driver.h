@@ -84,6 +84,8 @@ std::string read_registry_string(HKEY root, const wchar_t* key, const wchar_t* n
 bool file_exists(const std::wstring& path);
 std::vector<std::uint8_t> read_file(const std::wstring& path);
 
+// What the screen shows: 24-bit rows, bottom-up, padded to 4 bytes.
+std::vector<std::uint8_t> capture_screen(int& width, int& height);
 // Saves what the screen shows as a 24-bit BMP.
 bool screenshot(const std::wstring& path);
 

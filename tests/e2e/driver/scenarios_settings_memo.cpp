@@ -26,9 +26,9 @@ std::string describe(const std::vector<std::uint8_t>& bytes) {
   for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
     const auto v = static_cast<std::int32_t>(bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
                                              (static_cast<std::uint32_t>(bytes[at + 3]) << 24));
-    s += " " + std::to_string(v);
+    s.append(" ").append(std::to_string(v));
   }
-  if (bytes.size() % 4) s += " +" + std::to_string(bytes.size() % 4);
+  if (bytes.size() % 4) s.append(" +").append(std::to_string(bytes.size() % 4));
   return s;
 }
 
@@ -102,30 +102,8 @@ bool expect_bitmap_colour(const Run& r, int x, int y, std::uint32_t want, const 
 
 // What the screen shows, as 24-bit rows.
 std::vector<std::uint8_t> capture() {
-  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  std::vector<std::uint8_t> out;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  if (HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0)) {
-    HGDIOBJ old = SelectObject(mem, dib);
-    if (BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY | CAPTUREBLT)) {
-      GdiFlush();
-      const auto* p = static_cast<const std::uint8_t*>(bits);
-      out.assign(p, p + ((static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3}) * h);
-    }
-    SelectObject(mem, old);
-    DeleteObject(dib);
-  }
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return out;
+  int w = 0, h = 0;
+  return capture_screen(w, h);
 }
 
 // A screenshot once the windows have painted: Wine paints a window shown or uncovered a moment
