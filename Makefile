@@ -49,7 +49,8 @@ fuzz: fuzz-build
 	  mkdir -p fuzz/corpus/$$t build/fuzz/artifacts/$$t; \
 	  echo "== $$t: $(FUZZ_SECONDS) s"; \
 	  $(SANITIZER_ENV) build/fuzz/fuzz/$$t $(FUZZ_FLAGS) -max_total_time=$(FUZZ_SECONDS) \
-	    -artifact_prefix=build/fuzz/artifacts/$$t/ fuzz/corpus/$$t fuzz/regressions/$$t $(FUZZ_SEEDS_$$t) \
+	    -artifact_prefix=build/fuzz/artifacts/$$t/ fuzz/corpus/$$t \
+	    $$([ -d fuzz/regressions/$$t ] && echo fuzz/regressions/$$t) $(FUZZ_SEEDS_$$t) \
 	    2>&1 | grep -E '^(stat::|==|SUMMARY|INFO: seed)|Done' || exit 1; \
 	done
 
