@@ -17,6 +17,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The exe carries its runtime: no libgcc, libstdc++ or winpthread DLL has to lie beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# A release exe carries no symbols: half the size.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 # Resource scripts are UTF-8 (they hold Japanese strings).
 set(CMAKE_RC_FLAGS_INIT "-c 65001")
