@@ -112,6 +112,19 @@ std::vector<std::uint8_t> flat_bmp(int w, int h, std::uint32_t colour) {
   return b;
 }
 
+// Round k's state: every value of the settings file, the memo text and the margin colour differ
+// from round k - 1, so a file of one round is told from one of the next.
+void set_round(zel::zel_vazu& app, std::uint32_t k) {
+  app.form1.HScroll1.set_value(interval_of(k));  // sets count_t2 and starts the count again
+  app.count_t = static_cast<std::int32_t>(k);
+  app.bg_col = colour_of(k);
+  if (k % 2) app.form1.Option1.set_value(true);
+  else app.form1.Option2.set_value(true);
+  if ((k / 2) % 2) app.form1.Option4.set_value(true);
+  else app.form1.Option3.set_value(true);
+  app.memo.Text1.set_text(memo_text(k));
+}
+
 // ---- the loop ----
 
 int run_loop(const std::string& folder) {
@@ -134,14 +147,7 @@ int run_loop(const std::string& folder) {
 
   bool told = false;
   for (;; ++k) {
-    app.form1.HScroll1.set_value(interval_of(k));  // sets count_t2 and starts the count again
-    app.count_t = static_cast<std::int32_t>(k);
-    app.bg_col = colour_of(k);
-    if (k % 2) app.form1.Option1.set_value(true);
-    else app.form1.Option2.set_value(true);
-    if ((k / 2) % 2) app.form1.Option4.set_value(true);
-    else app.form1.Option3.set_value(true);
-    app.memo.Text1.set_text(memo_text(k));
+    set_round(app, k);
 
     app.save_txt();
     app.save_dat();
@@ -371,14 +377,7 @@ int run_check_self_test() {
     write_file(folder / "a.bmp", flat_bmp(32, 24, kRed));
     app.form1.Option5.set_value(true);
     for (std::uint32_t k : {1u, 3u, 4u}) {  // 3: the record with the UTF-8 tail
-      app.form1.HScroll1.set_value(interval_of(k));
-      app.count_t = static_cast<std::int32_t>(k);
-      app.bg_col = colour_of(k);
-      if (k % 2) app.form1.Option1.set_value(true);
-      else app.form1.Option2.set_value(true);
-      if ((k / 2) % 2) app.form1.Option4.set_value(true);
-      else app.form1.Option3.set_value(true);
-      app.memo.Text1.set_text(memo_text(k));
+      set_round(app, k);
       app.save_txt();
       app.vazu_c();
       expect(false, check_memo(sys, folder / "zel" / "zeltxt.dat"), "whole memo");
