@@ -1,6 +1,6 @@
 # make test   installs what is missing, builds everything and runs every test (native, sanitizers, brief fuzzing)
 # make fuzz   runs each fuzz target for FUZZ_SECONDS; make crash-test, make longrun: the longer robustness runs
-# make run    builds zel_vazu.exe and runs it under Wine in a demo folder
+# make run    builds zel_vazu.exe (64-bit) and runs it under Wine in a demo folder
 # make bench  installs the peers, builds the benchmarks and times a change against them
 JOBS ?= $(shell nproc)
 
@@ -77,13 +77,18 @@ LONGRUN_TICKS ?= 2419200
 longrun: sanitize
 	$(SANITIZER_ENV) ZEL_LONGRUN_TICKS=$(LONGRUN_TICKS) build/sanitize/tests/unit/unit_tests --gtest_filter='LongRun.*'
 
-# The Windows program and the end-to-end test driver, cross-compiled with MinGW-w64.
+# The Windows program and the end-to-end test driver, cross-compiled with MinGW-w64: 64-bit (the
+# product, build/windows) and 32-bit (build/windows32).
 windows:
 	scripts/setup windows
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
+	cmake --preset windows32 >/dev/null
+	cmake --build --preset windows32 -j $(JOBS)
 
-# zel_vazu.exe under Wine in Xvfb, driven by tests/e2e/driver (screenshots in build/e2e/<scenario>/).
+# zel_vazu.exe under Wine in Xvfb, driven by tests/e2e/driver (screenshots in
+# build/e2e/<arch>/<scenario>/): the 64-bit exe everywhere, the 32-bit one where the machine runs
+# 32-bit code (elsewhere one line says it was skipped; ZEL_NO_WINE32=1 pretends so).
 e2e: windows
 	tests/e2e/run
 

@@ -1,10 +1,57 @@
 # Shared by scripts/run-demo and tests/e2e/run: Wine prefixes and X displays of our own.
 # Source it; every function works on the prefix in WINEPREFIX and the display in DISPLAY.
 
-# The environment of every wine command: Japanese locale (code page 932; otherwise Japanese text
-# turns to boxes), 32-bit prefix, no debug noise, no Mono/Gecko install dialogs.
+# Wine's loaders. Debian's `wine` script (and wineboot, winepath, which call it) takes the 32-bit
+# loader whenever it is installed, and that loader fails on a machine that runs no 32-bit code.
+ZEL_WINE32=/usr/lib/wine/wine
+ZEL_WINE64=/usr/lib/wine/wine64
+
+# Succeeds when this machine can run 32-bit Windows programs: the 32-bit loader is there and starts.
+# ZEL_NO_WINE32=1 pretends it cannot (to try the other path on a machine that can).
+zel_runs_32bit() {
+  [ -z "${ZEL_NO_WINE32:-}" ] || return 1
+  [ -x "$ZEL_WINE32" ] && "$ZEL_WINE32" --version >/dev/null 2>&1
+}
+
+# Why zel_runs_32bit failed, in one line.
+zel_no_32bit_reason() {
+  if [ -n "${ZEL_NO_WINE32:-}" ]; then echo "ZEL_NO_WINE32 is set"
+  elif [ ! -x "$ZEL_WINE32" ]; then echo "the 32-bit Wine loader ($ZEL_WINE32, package wine32) is not installed"
+  else echo "this machine runs no 32-bit code (the 32-bit Wine loader fails: $(export LC_ALL=C; "$ZEL_WINE32" --version 2>&1 | head -1 | sed 's/.*: //'))"
+  fi
+}
+
+# Prints win64 or win32: the architecture a Windows exe is built for (the machine field of its PE
+# header); nothing when the file is no Windows program.
+zel_exe_arch() {
+  local pe machine
+  pe=$(od -An -t u4 -j 60 -N 4 "$1" 2>/dev/null | tr -d ' ') || return 1
+  [ -n "$pe" ] || return 1
+  machine=$(od -An -t x2 -j $((pe + 4)) -N 2 "$1" 2>/dev/null | tr -d ' ')
+  case "$machine" in
+    8664) echo win64 ;;
+    014c) echo win32 ;;
+    *) return 1 ;;
+  esac
+}
+
+# The environment of every wine command for one architecture (win64 or win32): Japanese locale (code
+# page 932; otherwise Japanese text turns to boxes), a prefix of that architecture, no debug noise, no
+# Mono/Gecko install dialogs, and `wine` on PATH meaning that architecture's loader.
 zel_wine_env() {
-  export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
+  local arch=${1:-win64} loader shims
+  export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=$arch
+  if [ "$arch" = win64 ]; then loader=$ZEL_WINE64; else loader=$ZEL_WINE32; fi
+  shims=${TMPDIR:-/tmp}/zel-wine-$arch
+  mkdir -p "$shims"
+  for name in wine wine-stable; do
+    printf '#!/bin/sh\nexec %s "$@"\n' "$loader" >"$shims/$name.new"
+    chmod +x "$shims/$name.new"
+    mv "$shims/$name.new" "$shims/$name"
+  done
+  PATH=$(printf '%s' "$PATH" | tr ':' '\n' | grep -v '/zel-wine-win' | paste -sd: -)
+  export PATH=$shims:$PATH
+  export WINELOADER=$loader
 }
 
 # Starts an Xvfb on a free display (it picks the number itself); sets DISPLAY and ZEL_XVFB_PID.

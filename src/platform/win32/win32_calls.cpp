@@ -4,24 +4,32 @@
 
 #include <shellapi.h>
 
+#include <cstddef>
 #include <cstring>
 
 namespace zel::platform::win32 {
 
 std::int32_t Win32Calls::Shell_NotifyIconA(std::uint32_t dwMessage, const NotifyIconDataA& data) {
-  static_assert(sizeof(NotifyIconDataA) == NOTIFYICONDATAA_V1_SIZE);
-  // The program's record is the first, 88-byte form of the shell's structure, field for field.
+  // The program's record is the shell's first form of the structure as a 32-bit process lays it out
+  // (88 bytes, 32-bit handles). The shell reads the form of this build: the same fields, with
+  // pointer-sized handles in a 64-bit process, where that form is larger.
   NOTIFYICONDATAA nid{};
-  std::memcpy(&nid, &data, sizeof data);
-  nid.cbSize = data.cbSize;
-  // The program names the icon by the handle of the holder that shows it.
-  nid.hIcon = from_handle<HICON>(data.hIcon);
+  static_assert(NOTIFYICONDATAA_V1_SIZE == offsetof(NOTIFYICONDATAA, szTip) + sizeof data.szTip);
+  static_assert(sizeof(void*) == 8 || NOTIFYICONDATAA_V1_SIZE == sizeof(NotifyIconDataA));
+  static_assert(sizeof(void*) == 4 || NOTIFYICONDATAA_V1_SIZE > sizeof(NotifyIconDataA));
+  nid.cbSize = NOTIFYICONDATAA_V1_SIZE;
+  nid.hWnd = from_handle<HWND>(data.hWnd);
+  nid.uID = data.uID;
+  nid.uFlags = data.uFlags;
+  nid.uCallbackMessage = data.uCallbackMessage;
+  nid.hIcon = from_handle<HICON>(data.hIcon);  // the icon the holder shows
+  std::memcpy(nid.szTip, data.szTip, sizeof data.szTip);
   return ::Shell_NotifyIconA(dwMessage, &nid);
 }
 
 std::int32_t Win32Calls::SetWindowPos(std::uint32_t hWnd, std::int32_t hWndInsertAfter, int x, int y, int cx, int cy,
                                       std::uint32_t wFlags) {
-  return ::SetWindowPos(from_handle<HWND>(hWnd), reinterpret_cast<HWND>(static_cast<std::intptr_t>(hWndInsertAfter)),
+  return ::SetWindowPos(from_handle<HWND>(hWnd), from_handle<HWND>(static_cast<std::uint32_t>(hWndInsertAfter)),
                         x, y, cx, cy, wFlags);
 }
 
@@ -43,8 +51,14 @@ std::int32_t Win32Calls::RegOpenKeyExA(HKey hKey, const std::string& lpSubKey, s
                                        std::uint32_t samDesired, HKey& phkResult) {
   HKEY opened = nullptr;
   const LONG r = ::RegOpenKeyExA(from_handle<HKEY>(hKey), lpSubKey.c_str(), ulOptions, samDesired, &opened);
-  phkResult = r == ERROR_SUCCESS ? to_handle(opened) : 0;
-  return r;
+  phkResult = 0;
+  if (r != ERROR_SUCCESS) return r;
+  if (const auto key = narrow_handle(reinterpret_cast<std::intptr_t>(opened))) {
+    phkResult = *key;
+    return ERROR_SUCCESS;
+  }
+  ::RegCloseKey(opened);  // a key the program could not name again is not kept open
+  return ERROR_INVALID_HANDLE;
 }
 
 std::int32_t Win32Calls::RegSetValueExA(HKey hKey, const std::string& lpValueName, std::uint32_t Reserved,

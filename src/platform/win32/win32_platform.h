@@ -7,6 +7,7 @@
 
 // The portable headers come before <windows.h>: it defines the names of their constants
 // (NIM_ADD, HWND_TOPMOST, ...) as macros.
+#include "platform/handles.h"
 #include "platform/platform.h"
 #include "platform/random.h"
 
@@ -23,13 +24,14 @@ namespace zel::platform::win32 {
 
 class WindowPeer;
 
+// The program's 32-bit handle of a window, icon or key (see platform/handles.h); 0, which every call
+// refuses, for a handle with more than 32 significant bits.
 inline std::uint32_t to_handle(const void* h) {
-  // Handles are 32 bits wide in the 32-bit program, which is the only one built.
-  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(h));
+  return narrow_handle(reinterpret_cast<std::intptr_t>(h)).value_or(0);
 }
 template <class H>
 H from_handle(std::uint32_t h) {
-  return reinterpret_cast<H>(static_cast<std::uintptr_t>(h));
+  return reinterpret_cast<H>(widen_handle(h));
 }
 
 class Win32Files : public Files {

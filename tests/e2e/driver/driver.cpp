@@ -348,6 +348,29 @@ std::vector<std::uint8_t> capture_screen(int& width, int& height) {
   return out;
 }
 
+std::uint32_t screen_colour_at(HWND h) {
+  const RECT rc = rect(h);
+  HDC dc = GetDC(nullptr);
+  const COLORREF c = GetPixel(dc, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+  ReleaseDC(nullptr, dc);
+  return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+}
+
+std::uint32_t settled_colour_at(HWND h) {
+  // Sent, the paint messages are handled before this returns.
+  RedrawWindow(GetAncestor(h, GA_ROOT), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  std::uint32_t last = screen_colour_at(h);
+  int same = 0;
+  eventually([&] {
+    const std::uint32_t now = screen_colour_at(h);
+    same = now == last ? same + 1 : 0;
+    last = now;
+    return same >= 3;
+  }, 5000);
+  return last;
+}
+
 bool screenshot(const std::wstring& path) {
   int w = 0, h = 0;
   const std::vector<std::uint8_t> rows = capture_screen(w, h);

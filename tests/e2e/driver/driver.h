@@ -86,6 +86,11 @@ std::vector<std::uint8_t> read_file(const std::wstring& path);
 
 // What the screen shows: 24-bit rows, bottom-up, padded to 4 bytes.
 std::vector<std::uint8_t> capture_screen(int& width, int& height);
+// The colour the screen shows at the middle of a window, as 0xRRGGBB.
+std::uint32_t screen_colour_at(HWND h);
+// The same once the window's top-level window has repainted itself and the reading has stopped
+// changing: what a user sees there, not a frame caught half-way through a repaint.
+std::uint32_t settled_colour_at(HWND h);
 // Saves what the screen shows as a 24-bit BMP.
 bool screenshot(const std::wstring& path);
 

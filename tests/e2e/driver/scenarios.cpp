@@ -132,14 +132,7 @@ void pictures(Run& r) {
 
   // The margin colour: Cancel in the colour dialog changes nothing; a colour chosen there shows in
   // the swatch and in the margins from the next change on.
-  const RECT sw_rect = rect(r.dlg("Picture1"));
-  auto swatch = [&] {
-    HDC sdc = GetDC(nullptr);
-    const COLORREF c = GetPixel(sdc, (sw_rect.left + sw_rect.right) / 2, (sw_rect.top + sw_rect.bottom) / 2);
-    ReleaseDC(nullptr, sdc);
-    return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
-  };
-  const std::uint32_t swatch_before = swatch();
+  const std::uint32_t swatch_before = settled_colour_at(r.dlg("Picture1"));
   HWND colour_dialog = nullptr;
   auto open_colour_dialog = [&] {
     click(r.dialog, control_id("Command4"));
@@ -152,8 +145,9 @@ void pictures(Run& r) {
   if (open_colour_dialog()) {
     PostMessageW(colour_dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     check(eventually([&] { return !IsWindow(colour_dialog); }), "Cancel closes the colour dialog");
-    check(eventually([&] { return swatch() == swatch_before; }) && swatch() == swatch_before,
-          "Cancel leaves the swatch as it was (" + hex(swatch()) + ")");
+    const std::uint32_t swatch_after = settled_colour_at(r.dlg("Picture1"));
+    check(swatch_after == swatch_before,
+          "Cancel leaves the swatch as it was (" + hex(swatch_after) + ", before " + hex(swatch_before) + ")");
   }
   if (open_colour_dialog()) {
     // Red 255, green 0, blue 128 through the dialog's own fields.
@@ -162,7 +156,8 @@ void pictures(Run& r) {
     SendMessageTimeoutW(GetDlgItem(colour_dialog, 708), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"128"), SMTO_ABORTIFHUNG, 5000, nullptr);
     PostMessageW(colour_dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     check(eventually([&] { return !IsWindow(colour_dialog); }), "OK closes the colour dialog");
-    check(eventually([&] { return near_colour(swatch(), 0xFF0080, 8); }), "the swatch shows the chosen colour (" + hex(swatch()) + ")");
+    check(eventually([&] { return near_colour(settled_colour_at(r.dlg("Picture1")), 0xFF0080, 8); }),
+          "the swatch shows the chosen colour (" + hex(screen_colour_at(r.dlg("Picture1"))) + ")");
     // The next change, b_green.jpg again, has its bands in the new colour.
     click(r.dialog, control_id("Command3"));
     wait_bitmap_colour(r, sw / 2, sh / 2, kGreen, "change-now after the colour choice shows b_green.jpg");

@@ -70,14 +70,6 @@ int slider_value(HWND h) {
 }
 
 // 0x00RRGGBB of what the screen shows at the middle of a window.
-std::uint32_t screen_colour_at(HWND h) {
-  const RECT rc = rect(h);
-  HDC dc = GetDC(nullptr);
-  const COLORREF c = GetPixel(dc, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-  ReleaseDC(nullptr, dc);
-  return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
-}
-
 std::uint32_t rgb_of(COLORREF c) {
   return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
 }
@@ -320,7 +312,7 @@ void settings(Run& r) {
     check(rgb == "0,0,0", "the colour dialog opens at its own initial colour (" + rgb + ")");
     PostMessageW(cd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(cd, IDCANCEL)));
     check(eventually([&] { return !IsWindow(cd); }), "Cancel closes the colour dialog");
-    check(screen_colour_at(r.dlg("Picture1")) == kChosen, "Cancel leaves the swatch as it was");
+    check(settled_colour_at(r.dlg("Picture1")) == kChosen, "Cancel leaves the swatch as it was");
   }
   const int count2 = quit_reading_count(r, 7);
   expect_dat(r, fields({pos, count2, 7, 1, 7, 32, 96, 160, 0, 1}), "the second end writes the same choices");
