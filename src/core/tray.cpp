@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/zel_vazu.h"
+#include "platform/cp932.h"
 
 namespace zel {
 
@@ -25,8 +26,7 @@ void zel_vazu::SysTrayIcon(platform::PictureHolder& GetPic, const std::string& G
     // Cut on a character boundary of the code page (a lead byte must not lose its trail byte).
     std::size_t k = 0, keep = 0;
     while (k < tip.size() && k < 63) {
-      const unsigned char b = static_cast<unsigned char>(tip[k]);
-      const std::size_t len = ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? 2 : 1;
+      const std::size_t len = platform::cp932::char_length(tip, k);
       if (k + len > 63) break;
       k += len;
       keep = k;

@@ -85,10 +85,16 @@ class zel_vazu {
  // The dialog's "終了": asks, then unloads.
   void quit_requested();
 
+  // The timed change switched off: a change that fell due while a box was open is dropped with it.
+  void drop_due_change() { change_due_ = false; }
+
  private:
   std::string folder_;
   // Texts of the timer's tick, reused so that a tick takes no new memory.
   std::string tick_head_, tick_text_;
+  // A timed change fell due while a message box or the colour dialog was open; it runs at the first
+  // tick after the box has closed, never inside the handler that waits for the box.
+  bool change_due_ = false;
   bool running_ = false;
 };
 

@@ -2,6 +2,8 @@
 // quotes and characters outside the code page.
 #include "memo/memo_record.h"
 
+#include "platform/cp932.h"
+
 #include <algorithm>
 #include <array>
 
@@ -78,8 +80,6 @@ bool round_trips(platform::Platform& sys, const std::string& text) {
   return back && *back == text;
 }
 
-bool is_lead_byte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 // The code page's bytes as UTF-8. Bytes the system cannot convert become U+FFFD one character at a
 // time, so that the rest of a text written by another program still comes through.
 std::string from_code_page(platform::Platform& sys, const std::string& ansi) {
@@ -87,7 +87,7 @@ std::string from_code_page(platform::Platform& sys, const std::string& ansi) {
   std::string out;
   std::size_t k = 0;
   while (k < ansi.size()) {
-    const std::size_t n = is_lead_byte(static_cast<std::uint8_t>(ansi[k])) && k + 1 < ansi.size() ? 2 : 1;
+    const std::size_t n = platform::cp932::char_length(ansi, k);
     const auto one = sys.from_ansi(ansi.substr(k, n));
     out += one ? *one : "\xEF\xBF\xBD";
     k += n;

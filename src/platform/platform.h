@@ -57,11 +57,20 @@ class Platform {
   virtual void realize(Window& window) = 0;
 
   // Message box: modal, tells which button was pressed.
-  virtual MsgResult message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
-                                const std::string& caption) = 0;
+  MsgResult message_box(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& caption) {
+    ModalScope open(*this);
+    return show_message_box(text, buttons, icon, caption);
+  }
 
   // Colour dialog: modal, starting from `initial` (0x00BBGGRR); nullopt on Cancel or failure.
-  virtual std::optional<std::uint32_t> choose_color(std::uint32_t initial) = 0;
+  std::optional<std::uint32_t> choose_color(std::uint32_t initial) {
+    ModalScope open(*this);
+    return show_colour_dialog(initial);
+  }
+
+  // True while a message box or the colour dialog is open. Events that arrive meanwhile (timer
+  // ticks) run inside the handler that waits for the answer.
+  bool in_modal() const { return modal_depth_ > 0; }
 
   // System facts.
   virtual Size screen_pixels() = 0;
@@ -90,6 +99,25 @@ class Platform {
 
   // Ends the program at once: all windows go, no further handler runs.
   virtual void end_program() = 0;
+
+ protected:
+  // The backends' boxes, shown by message_box and choose_color.
+  virtual MsgResult show_message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
+                                     const std::string& caption) = 0;
+  virtual std::optional<std::uint32_t> show_colour_dialog(std::uint32_t initial) = 0;
+
+ private:
+  class ModalScope {
+   public:
+    explicit ModalScope(Platform& p) : p_(p) { ++p_.modal_depth_; }
+    ~ModalScope() { --p_.modal_depth_; }
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+
+   private:
+    Platform& p_;
+  };
+  int modal_depth_ = 0;
 };
 
 }  // namespace zel::platform

@@ -40,6 +40,7 @@ void Form1::Option1_Click() {
 
 void Form1::Option2_Click() {
   main_.Timer1.set_enabled(false);
+  main_.drop_due_change();
   Label2.set_caption("壁紙はチェンジしません");
   Label3.set_caption("時間 --:--");
 }
@@ -71,6 +72,12 @@ void zel_vazu::Timer1_Timer() {
   }
   if (count_t > count_t2) {
     count_t = 0;
+    change_due_ = true;
+  }
+  // While a box is open the minutes are still counted and the labels kept current; the change waits
+  // for the box to close and then runs once, however many intervals passed.
+  if (change_due_ && !sys.in_modal()) {
+    change_due_ = false;
     vazu_c();
   }
   countdown_into(tick_text_, std::int64_t{count_t2} - count_t);

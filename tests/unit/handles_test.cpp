@@ -31,7 +31,9 @@ TEST(Handles, NarrowKeepsThirtyTwoSignificantBitsAndRefusesMore) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.system);
     EXPECT_EQ(narrow_handle(c.system), c.program);
-    if (c.program) EXPECT_EQ(widen_handle(*c.program), c.system) << "the round trip gives the system's value back";
+    if (c.program) {
+      EXPECT_EQ(widen_handle(*c.program), c.system) << "the round trip gives the system's value back";
+    }
   }
 }
 

@@ -67,6 +67,30 @@ TEST_F(MemoRecordTest, TheFieldIsConvertedFromTheCodePage) {
   EXPECT_EQ(decode("\"a\x80" "b\x93\xfa\"\r\n"), "a\uFFFDb日");
 }
 
+// A lead byte without its trail byte, as a damaged file or another program may leave it, loses
+// itself and nothing more: the byte after it comes through as it was.
+TEST_F(MemoRecordTest, ALoneLeadByteTakesOnlyATrailByteWithIt) {
+  const struct {
+    const char* name;
+    std::string file;
+    std::string text;
+  } cases[] = {
+      {"before CR LF", "\"ab\x81\r\ncd\"\r\n", "ab\uFFFD\r\ncd"},
+      {"before a lone LF", "\"ab\xE0\ncd\"\r\n", "ab\uFFFD\ncd"},
+      {"before a lone CR", "\"ab\x9F\rcd\"\r\n", "ab\uFFFD\rcd"},
+      {"before a digit, which is no trail byte", "\"ab\x81" "1cd\"\r\n", "ab\uFFFD" "1cd"},
+      {"before a space", "\"ab\x81 cd\"\r\n", "ab\uFFFD cd"},
+      {"before the closing quote", "\"ab\x81\",x\r\n", "ab\uFFFD"},
+      {"at the end of the file", "\"ab\x81", "ab\uFFFD"},
+      {"before a tab", "\"\x81\tx\"\r\n", "\uFFFD\tx"},
+      // A letter is a trail byte: 81 63 is one character, the ellipsis.
+      {"before a letter, which completes it", "\"ab\x81" "cd\"\r\n", "ab\u2026d"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(c.file), c.text) << c.name;
+  // What was loaded is saved with its line end whole: the CR LF after the damaged byte stays.
+  EXPECT_EQ(decode(encode(*decode("\"ab\x81\r\ncd\"\r\n"))), "ab\uFFFD\r\ncd");
+}
+
 // Texts the code page holds both ways and that have no double quote are stored in the plain
 // format, byte for byte.
 TEST_F(MemoRecordTest, PlainTextsAreWrittenInThePlainFormat) {

@@ -229,5 +229,94 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
+
+// A message box or the colour dialog left open does not hold the schedule up: the minutes are counted
+// and the labels kept current while it is open, and a change that falls due meanwhile runs once, at
+// the first tick after the box has closed, never inside the handler that waits for the answer.
+class ScheduleWhileABoxIsOpen : public ProgramTest {
+ protected:
+  zel_vazu* z = nullptr;
+  std::size_t changes_at_start = 0;
+
+  void SetUp() override {
+    earlier_run();
+    picture("a.bmp", 4, 4, 0xFF);
+    picture("b.bmp", 4, 4, 0xFF00);
+    z = &start();
+    z->form1.HScroll1.user_set_value(5);
+    z->form1.Option1.user_click();
+    z->Timer1.user_tick();  // 09:30:15, the first minute
+    changes_at_start = changes();
+  }
+  std::size_t changes() { return sys.memory_calls().wallpaper.size(); }
+  // The user takes `seconds` to answer; the timer ticks every second meanwhile.
+  void answer_after(int seconds) {
+    sys.while_open = [this, seconds] {
+      for (int k = 0; k < seconds; ++k) {
+        sys.advance(1);
+        z->Timer1.user_tick();
+      }
+    };
+  }
+};
+
+TEST_F(ScheduleWhileABoxIsOpen, TheQuitQuestionLeftOpenFiftyMinutes) {
+  sys.answers.push_back(platform::MsgResult::Cancel);
+  std::size_t changes_inside = 0;
+  std::string clock_inside, countdown_inside;
+  answer_after(50 * 60);
+  auto inner = sys.while_open;
+  sys.while_open = [&] {
+    inner();
+    changes_inside = changes();
+    clock_inside = z->form1.Label3.caption();
+    countdown_inside = z->form1.Label2.caption();
+  };
+  z->form1.Command1.user_click();
+  EXPECT_EQ(changes_inside, changes_at_start) << "no change runs inside the open box";
+  EXPECT_EQ(clock_inside, "時間 10:20:15") << "the clock label went on";
+  // 51 minutes counted against an interval of 5: the count went round, and stands where it would.
+  EXPECT_EQ(z->count_t, 51 % 6);
+  EXPECT_EQ(countdown_inside, "壁紙チェンジまであと" + std::to_string(5 - z->count_t) + "分");
+  EXPECT_EQ(changes(), changes_at_start) << "closing the box runs nothing by itself";
+  sys.advance(1);
+  z->Timer1.user_tick();
+  EXPECT_EQ(changes(), changes_at_start + 1) << "the first tick after the box runs the change, once";
+  for (int k = 0; k < 30; ++k) {
+    sys.advance(1);
+    z->Timer1.user_tick();
+  }
+  EXPECT_EQ(changes(), changes_at_start + 1) << "and only once";
+  EXPECT_FALSE(sys.ended);
+}
+
+TEST_F(ScheduleWhileABoxIsOpen, TheColourDialogAndANoPictureMessage) {
+  // The colour dialog open for six minutes against an interval of five.
+  answer_after(6 * 60);
+  z->form1.Command4.user_click();
+  EXPECT_EQ(changes(), changes_at_start);
+  z->Timer1.user_tick();
+  EXPECT_EQ(changes(), changes_at_start + 1);
+  // A change whose own message stays open: the pictures are gone, the message waits ten minutes,
+  // the changes that fall due meanwhile wait too and then run once.
+  for (const char* name : {"a.bmp", "b.bmp"}) std::filesystem::remove(folder.path() / name);
+  const std::size_t messages_before = sys.messages.size();
+  answer_after(10 * 60);
+  z->form1.Command3.user_click();
+  EXPECT_EQ(sys.messages.size(), messages_before + 1) << "no change ran inside the message to show another";
+  z->Timer1.user_tick();
+  EXPECT_EQ(sys.messages.size(), messages_before + 2) << "the change that fell due runs after it";
+  EXPECT_EQ(sys.messages.back().text, no_picture_message());
+}
+
+TEST_F(ScheduleWhileABoxIsOpen, SwitchingOffDropsAChangeThatFellDue) {
+  answer_after(6 * 60);
+  z->form1.Command4.user_click();
+  z->form1.Option2.user_click();
+  z->form1.Option1.user_click();
+  z->Timer1.user_tick();
+  EXPECT_EQ(changes(), changes_at_start) << "the change went with the switch";
+}
+
 }  // namespace
 }  // namespace zel::test

@@ -110,9 +110,17 @@ void MemoryPlatform::realize(Window& window) {
   realized.push_back(&window);
 }
 
-MsgResult MemoryPlatform::message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
-                                      const std::string& caption) {
+void MemoryPlatform::run_while_open() {
+  if (!while_open) return;
+  const auto once = std::move(while_open);
+  while_open = nullptr;
+  once();
+}
+
+MsgResult MemoryPlatform::show_message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
+                                           const std::string& caption) {
   messages.push_back({text, buttons, icon, caption});
+  run_while_open();
   MsgResult r = MsgResult::Ok;
   if (!answers.empty()) {
     r = answers.front();
@@ -122,8 +130,9 @@ MsgResult MemoryPlatform::message_box(const std::string& text, MsgButtons button
   return r;
 }
 
-std::optional<std::uint32_t> MemoryPlatform::choose_color(std::uint32_t initial) {
+std::optional<std::uint32_t> MemoryPlatform::show_colour_dialog(std::uint32_t initial) {
   colour_dialog_starts.push_back(initial);
+  run_while_open();
   if (colour_answers.empty()) return std::nullopt;
   auto r = colour_answers.front();
   colour_answers.pop_front();

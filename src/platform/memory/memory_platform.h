@@ -101,9 +101,6 @@ class MemoryPlatform : public Platform {
   explicit MemoryPlatform(std::string program_folder);
 
   void realize(Window& window) override;
-  MsgResult message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
-                        const std::string& caption) override;
-  std::optional<std::uint32_t> choose_color(std::uint32_t initial) override;
   Size screen_pixels() override { return screen; }
   int twips_per_pixel_x() override { return twips_per_pixel; }
   int twips_per_pixel_y() override { return twips_per_pixel; }
@@ -138,6 +135,10 @@ class MemoryPlatform : public Platform {
   std::deque<MsgResult> answers;
   std::deque<std::optional<std::uint32_t>> colour_answers;
 
+  // Runs once, while the next message box or colour dialog is open, before it is answered (the user
+  // taking their time: a test advances the clock and ticks the timer here).
+  std::function<void()> while_open;
+
   // Recorded.
   std::vector<RecordedMessage> messages;
   std::vector<std::uint32_t> colour_dialog_starts;
@@ -150,7 +151,14 @@ class MemoryPlatform : public Platform {
   // Advances the clock by whole seconds.
   void advance(int seconds);
 
+ protected:
+  MsgResult show_message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
+                             const std::string& caption) override;
+  std::optional<std::uint32_t> show_colour_dialog(std::uint32_t initial) override;
+
  private:
+  void run_while_open();
+
   std::string folder_;
   PosixFiles files_;
   MemoryCalls calls_;

@@ -10,18 +10,6 @@
 
 namespace zel::platform::win32 {
 
-// Counts a modal box or dialog while it is open: timer ticks that arrive meanwhile are dropped, so
-// that a tick never runs the program's logic inside another handler that is waiting for an answer.
-class Win32Platform::ModalScope {
- public:
-  explicit ModalScope(Win32Platform& p) : p_(p) { ++p_.modal_depth_; }
-  ~ModalScope() { --p_.modal_depth_; }
-  ModalScope(const ModalScope&) = delete;
-  ModalScope& operator=(const ModalScope&) = delete;
-
- private:
-  Win32Platform& p_;
-};
 
 Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance), calls_(*this) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
@@ -107,10 +95,9 @@ HWND Win32Platform::modal_owner() const {
   return nullptr;
 }
 
-MsgResult Win32Platform::message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
+MsgResult Win32Platform::show_message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
                                      const std::string& caption) {
   if (ended_) return MsgResult::Cancel;
-  ModalScope modal(*this);
   HWND owner = modal_owner();
   UINT type = buttons == MsgButtons::OkCancel ? MB_OKCANCEL : MB_OK;
   if (icon == MsgIcon::Exclamation) type |= MB_ICONEXCLAMATION;
@@ -121,9 +108,8 @@ MsgResult Win32Platform::message_box(const std::string& text, MsgButtons buttons
   return r == IDOK ? MsgResult::Ok : MsgResult::Cancel;
 }
 
-std::optional<std::uint32_t> Win32Platform::choose_color(std::uint32_t initial) {
+std::optional<std::uint32_t> Win32Platform::show_colour_dialog(std::uint32_t initial) {
   if (ended_) return std::nullopt;
-  ModalScope modal(*this);
   CHOOSECOLORW cc{};
   cc.lStructSize = sizeof cc;
   cc.hwndOwner = modal_owner();

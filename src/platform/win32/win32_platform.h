@@ -74,9 +74,6 @@ class Win32Platform : public Platform {
   Win32Platform& operator=(const Win32Platform&) = delete;
 
   void realize(Window& window) override;
-  MsgResult message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
-                        const std::string& caption) override;
-  std::optional<std::uint32_t> choose_color(std::uint32_t initial) override;
   Size screen_pixels() override;
   int twips_per_pixel_x() override;
   int twips_per_pixel_y() override;
@@ -106,7 +103,6 @@ class Win32Platform : public Platform {
   // For the peers.
   HINSTANCE instance() const { return instance_; }
   bool ended() const { return ended_; }
-  bool in_modal() const { return modal_depth_ > 0; }
   int dpi() const { return dpi_; }
   int to_pixels_x(int twips) const;
   int to_pixels_y(int twips) const;
@@ -120,15 +116,18 @@ class Win32Platform : public Platform {
   // The icon a picture holder shows, for a handle the program hands to the shell as hIcon.
   WindowPeer* main_window() const { return main_window_; }
 
+ protected:
+  MsgResult show_message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
+                             const std::string& caption) override;
+  std::optional<std::uint32_t> show_colour_dialog(std::uint32_t initial) override;
+
  private:
-  class ModalScope;
   HWND modal_owner() const;
 
   HINSTANCE instance_;
   int dpi_ = 96;
   bool ended_ = false;
   bool session_ended_ = false;
-  int modal_depth_ = 0;
   HANDLE instance_mutex_ = nullptr;
   bool com_ready_ = false;
   UINT taskbar_created_ = 0;

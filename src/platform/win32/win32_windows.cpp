@@ -441,8 +441,9 @@ class TimerPeer : public ChildPeer {
   }
   bool tick(UINT_PTR id) override {
     if (id != id_) return false;
-    // A modal box or the colour dialog is open in a handler below us: the tick is dropped.
-    if (!platform().in_modal()) timer_.user_tick();
+    // Ticks go on while a box is open in a handler below us; the program keeps what must not run
+    // nested in it for later.
+    timer_.user_tick();
     return true;
   }
 

@@ -153,23 +153,36 @@ std::string ticked_minute(const std::string& label) {
   return t.substr(0, 5);
 }
 
-// Quits through 終了 → OK. While the confirmation is open the timer's ticks are dropped, so the
-// countdown read then is what the end writes: the minute count is the interval minus it.
-// Returns that count, or -1 when the timed change is off or the label could not be read.
+// Quits through 終了 → OK. The countdown read while the confirmation is open gives the minute count
+// (the interval minus it); the timer goes on ticking meanwhile, so the end writes that count or, when
+// a minute turned before the answer, one more. Returns the count the end wrote, once it is one of
+// the two (the count read when the end could not write the file), or -1 when the timed change is off
+// or the label could not be read.
 int quit_reading_count(Run& r, int interval, const std::vector<std::string>& messages_after = {}) {
   if (!visible(r.dialog)) r.open_dialog();
   click(r.dialog, control_id("Command1"));
   int count = -1;
   if (check(eventually([&] { return find_message_box(r.pid()) != nullptr; }), "終了 asks for confirmation")) {
     const int left = countdown_minutes(text(r.dlg("Label2")));
-    if (left >= 0) count = interval - left;
+    if (left >= 0) {
+      count = interval - left;
+      const std::string clock = text(r.dlg("Label3"));
+      const bool goes_on = eventually([&] { return text(r.dlg("Label3")) != clock; }, 5000);
+      check(goes_on, "the clock goes on while the box is open (" + clock + ", then " + text(r.dlg("Label3")) + ")");
+    }
   }
   expect_message_box(r.pid(), kQuit, true, true, IDOK);
   for (const std::string& m : messages_after) expect_message_box(r.pid(), m, false, false, IDOK);
   const int code = r.program.wait_exit();
   check(code == 0, "OK in the quit confirmation ends the program (exit code " + std::to_string(code) + ")");
   check(!tray_has_icon(r.pic), "the tray icon is gone after the end");
-  return count;
+  const auto dat = read_file(r.data(L"zel_vazu.dat"));
+  if (count < 0 || dat.size() < 8) return count;  // off, or the end could not write the file
+  const int written = static_cast<int>(dat[4] | dat[5] << 8 | dat[6] << 16 | dat[7] << 24);
+  check(written == count || written == count + 1 || (count == interval && written == 0),
+        "the count written at the end is the one the countdown showed (" + std::to_string(count) + ", written " +
+            std::to_string(written) + ")");
+  return written;
 }
 
 // The colour dialog of the program, once its red field exists.
