@@ -172,7 +172,7 @@ struct Tiff {
 
 // "Exif\0\0", the TIFF header and IFD0 with the orientation among a few other tags. The knobs bend
 // one thing each.
-struct ExifSpec {
+struct MadeExif {
   bool little = false;
   std::uint32_t orientation = 6;
   std::uint32_t type = 3;                // SHORT
@@ -184,7 +184,7 @@ struct ExifSpec {
   std::size_t cut = 0;                   // keep only this many bytes of the TIFF structure
 };
 
-std::vector<std::uint8_t> exif_payload(const ExifSpec& e) {
+std::vector<std::uint8_t> exif_payload(const MadeExif& e) {
   Tiff t{e.little, {}};
   const char* marker = e.order_marker ? e.order_marker : e.little ? "II" : "MM";
   t.bytes = {static_cast<std::uint8_t>(marker[0]), static_cast<std::uint8_t>(marker[1])};
@@ -210,7 +210,7 @@ std::vector<std::uint8_t> exif_payload(const ExifSpec& e) {
   return p;
 }
 
-std::vector<std::uint8_t> with_exif(const ExifSpec& e) { return with_segments({app1(exif_payload(e))}); }
+std::vector<std::uint8_t> with_exif(const MadeExif& e) { return with_segments({app1(exif_payload(e))}); }
 
 TEST(JpegOrientationTag, ReadInEitherByteOrderAndIgnoredWhenDamaged) {
   struct Case {
