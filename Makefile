@@ -35,7 +35,7 @@ FUZZ_SECONDS ?= 300
 FUZZ_CI_SECONDS ?= 10
 FUZZ_SEEDS_fuzz_settings =
 FUZZ_SEEDS_fuzz_memo_record = tests/fixtures/cp932
-FUZZ_SEEDS_fuzz_picture = tests/fixtures/pictures tests/fixtures/hostile
+FUZZ_SEEDS_fuzz_picture = tests/fixtures/pictures tests/fixtures/hostile tests/fixtures/bmpsuite tests/fixtures/exif-orientation
 FUZZ_FLAGS = -rss_limit_mb=2560 -timeout=30 -print_final_stats=1
 
 fuzz-build:

@@ -416,8 +416,8 @@ TEST_P(BmpPixels, MatchTheSamePictureStoredOtherwise) {
   Pixels px, rx;
   ASSERT_TRUE(decode_full(*pic, px));
   ASSERT_TRUE(decode_full(*ref, rx));
-  ASSERT_EQ(px.width, 127);
-  ASSERT_EQ(px.height, 64);
+  ASSERT_EQ(px.width, rx.width);
+  ASSERT_EQ(px.height, rx.height);
   EXPECT_GE(psnr(packed(px), packed(rx)), c.min_psnr);
 }
 
@@ -430,7 +430,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BmpCase{"rgb16-565.bmp", "rgb24.bmp", 44.5},   // bit fields, 5-6-5
                       BmpCase{"rgb16.bmp", "rgb24.bmp", 43.8},       // 5-5-5
                       BmpCase{"pal8.bmp", "rgb24.bmp", 23.0},
-                      BmpCase{"pal4.bmp", "rgb24.bmp", 9.3}),  // 12 colours
+                      BmpCase{"pal4.bmp", "rgb24.bmp", 9.3},  // 12 colours
+                      // ImageMagick's RLE8 of a picture 227 pixels wide: each row ends with a run
+                      // into the padding byte an uncompressed row would have.
+                      BmpCase{"im-pal8-rle8.bmp", "im-pal8.bmp", 99}),
     [](const auto& info) {
       std::string n = info.param.file;
       std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum(ch); }, '_');
@@ -498,13 +501,66 @@ TEST(BmpDecoder, OneBitPictureHasItsTwoColours) {
   EXPECT_GT(white, 0);
 }
 
-TEST(BmpDecoder, RefusedVariantsAndShortFilesFail) {
-  // RLE compression is beyond stb_image; a file cut in the middle of its pixels is broken.
-  for (const char* file : {"pal8rle.bmp", "bad-shortfile.bmp"}) {
-    auto pic = open_picture(fixture(file));
-    ASSERT_NE(pic, nullptr) << file;
+TEST(BmpDecoder, AFileCutInItsPixelsFails) {
+  auto pic = open_picture(fixture("bad-shortfile.bmp"));
+  ASSERT_NE(pic, nullptr);
+  Pixels px;
+  EXPECT_FALSE(decode_full(*pic, px));
+}
+
+// pal8rle.bmp's stream ends ... c3 00 | 00 01: a run, then the end-of-bitmap code.
+std::vector<std::uint8_t> rle_without_its_end() {
+  auto f = fixture("pal8rle.bmp");
+  f[f.size() - 1] = 0;  // an end of row instead
+  return f;
+}
+
+TEST(BmpDecoder, HeadersThatContradictThemselvesAndBrokenPixelsAreRefused) {
+  // Each a good file with one thing made wrong: refused when opened, or when decoded.
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+  };
+  // rgb16-565.bmp: a 40-byte header, bit fields; the masks follow it at 54, 58, 62; pixels at 66.
+  const auto masks = [](std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return patched(fixture("rgb16-565.bmp"), {{54, r, 4}, {58, g, 4}, {62, b, 4}});
+  };
+  const Case cases[] = {
+      {"MasksOverlap", masks(0xF800, 0x0FE0, 0x001F)},
+      {"MaskWithAHole", masks(0xF400, 0x07E0, 0x001F)},
+      {"MaskBeyondSixteenBits", masks(0x1F800, 0x07E0, 0x001F)},
+      {"NoBitsForRed", masks(0, 0x07E0, 0x001F)},
+      {"PixelsInsideTheMasks", patched(fixture("rgb16-565.bmp"), {{10, 60, 4}})},
+      {"UnknownCompression", patched(fixture("rgb24.bmp"), {{30, 7, 4}})},
+      {"EmbeddedJpeg", patched(fixture("rgb24.bmp"), {{30, 4, 4}})},
+      {"SixtyFourBitsWithMasks", patched(fixture("rgb32bf.bmp"), {{28, 64, 2}})},
+      {"Rle8OfFourBits", patched(fixture("pal8rle.bmp"), {{28, 4, 2}})},
+      {"Rle8TopDown", patched(fixture("pal8rle.bmp"), {{22, static_cast<std::uint32_t>(-64), 4}})},
+      {"PixelsFarWiderThanTall", patched(fixture("pal8.bmp"), {{38, 10100, 4}, {42, 100, 4}})},
+      {"NoPalette", patched(fixture("pal8.bmp"), {{10, 54, 4}})},
+      {"PaletteBeyondTheFile", patched(fixture("pal8.bmp"), {{46, 3000, 4}})},
+      {"RleWithoutItsEnd", rle_without_its_end()},
+      {"RleWithIndexPastThePalette", patched(fixture("pal8rle.bmp"), {{46, 40, 4}})},
+  };
+  for (const Case& c : cases) {
+    auto pic = open_picture(c.file);
+    if (!pic) continue;
     Pixels px;
-    EXPECT_FALSE(decode_full(*pic, px)) << file;
+    EXPECT_FALSE(decode_full(*pic, px)) << c.name;
+  }
+  // The same files with what the cases bend kept within the rules still decode.
+  const Case fine[] = {
+      {"MasksInAnyOrder", masks(0x001F, 0x07E0, 0xF800)},
+      {"MasksOfOneBit", masks(0x8000, 0x0001, 0x0100)},
+      {"PixelsOneHundredTimesWiderThanTall", patched(fixture("pal8.bmp"), {{38, 10000, 4}, {42, 100, 4}})},
+      {"DensityUnknownOnOneAxis", patched(fixture("pal8.bmp"), {{38, 0, 4}, {42, 30000000, 4}})},
+      {"FileSizeFieldSmallerThanTheFile", patched(fixture("pal8.bmp"), {{2, 54, 4}})},
+  };
+  for (const Case& c : fine) {
+    auto pic = open_picture(c.file);
+    ASSERT_NE(pic, nullptr) << c.name;
+    Pixels px;
+    EXPECT_TRUE(decode_full(*pic, px)) << c.name;
   }
 }
 
@@ -527,7 +583,8 @@ void open_and_decode_anything(const std::vector<std::uint8_t>& file, const std::
 
 const char* const kGoodFiles[] = {"samp-420.jpg", "progressive.jpg", "ycck-adobe-im.jpg", "gray.jpg",
                                   "treescap-interlaced.gif", "x-trans.gif", "rgb24.bmp", "pal8.bmp",
-                                  "rgb16-565.bmp", "pal8os2.bmp", "pal4.bmp"};
+                                  "rgb16-565.bmp", "pal8os2.bmp", "pal4.bmp", "pal8rle.bmp",
+                                  "im-pal8-rle8.bmp"};
 
 TEST(HostileInput, EveryTruncationFailsCleanly) {
   for (const char* name : kGoodFiles) {

@@ -1,4 +1,7 @@
 // The wallpaper change: the choice of picture, the canvas, the bitmap and the desktop calls.
+#include <algorithm>
+#include <cmath>
+
 #include "harness.h"
 
 namespace zel::test {
@@ -210,6 +213,49 @@ INSTANTIATE_TEST_SUITE_P(
                       GeometryCase{"fitted smaller of the screen's shape: enlarged to fill", 16, 12, true, 0, 0, 63, 47},
                       GeometryCase{"fitted larger: reduced", 640, 120, true, 0, 18, 63, 29}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Photos stored on their side or upside down with an Exif orientation: fitted and centred as they
+// stand, like the upright photo (up to JPEG noise), with the margins where the upright one has them.
+TEST_F(WallpaperTest, ATurnedPhotoIsFittedStandingAsItsOrientationSays) {
+  struct Case {
+    const char* photo;
+    int left, top, right, bottom;  // where the photo lands on the 64 x 48 screen, inclusive
+  };
+  // Portrait 150 x 225 when upright: 32 x 48 in the middle. Landscape 225 x 150: 64 x 43 (42.7).
+  const Case cases[] = {{"portrait-6", 16, 0, 47, 47}, {"portrait-8", 16, 0, 47, 47}, {"portrait-3", 16, 0, 47, 47},
+                        {"landscape-6", 0, 3, 63, 44}, {"landscape-5", 0, 3, 63, 44}};
+  earlier_run();
+  auto change_to = [this](const std::string& photo) {
+    std::filesystem::remove(folder.path() / "p.jpg");
+    write_bytes(folder.path() / "p.jpg", read_bytes(std::filesystem::path(ZEL_FIXTURES_DIR) / "exif-orientation" /
+                                                    (photo + ".jpg")));
+    auto& z = make();
+    z.bg_col = 0xFF0000;  // blue
+    z.vazu_c();
+    return bitmap();
+  };
+  for (const Case& c : cases) {
+    const std::string set = std::string(c.photo).substr(0, std::string(c.photo).find('-'));
+    const auto upright = change_to(set + "-1"), turned = change_to(c.photo);
+    ASSERT_EQ(bmp_width(turned), 64) << c.photo;
+    ASSERT_EQ(bmp_height(turned), 48) << c.photo;
+    double se = 0;
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const std::uint32_t got = bmp_pixel(turned, x, y), want = bmp_pixel(upright, x, y);
+        if (x < c.left || x > c.right || y < c.top || y > c.bottom) {
+          ASSERT_EQ(got, 0xFF0000u) << c.photo << " margin at " << x << "," << y;
+        }
+        for (int shift : {0, 8, 16}) {
+          const double d = double((got >> shift) & 0xFF) - double((want >> shift) & 0xFF);
+          se += d * d;
+        }
+      }
+    }
+    const double psnr = 10 * std::log10(255.0 * 255.0 * 64 * 48 * 3 / std::max(se, 1.0));
+    EXPECT_GE(psnr, 25) << c.photo;
+  }
+}
 
 TEST_F(WallpaperTest, ALargerCentredPictureIsCutEvenlyAndDrawnAtItsOwnSize) {
   earlier_run();

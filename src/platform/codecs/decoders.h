@@ -1,5 +1,6 @@
-// Picture decoders of the native build, over Debian's kept libraries: TurboJPEG for JPEG, giflib
-// for GIF, stb_image for BMP. The format is told by the file's first bytes, not by its name.
+// Picture decoders of the native build: TurboJPEG for JPEG and giflib for GIF (Debian's kept
+// libraries), a reader of our own for BMP. The format is told by the file's first bytes, not by its
+// name.
 #pragma once
 
 #include <cstdint>
