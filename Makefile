@@ -4,7 +4,7 @@
 # make bench  installs the peers, builds the benchmarks and times a change against them
 JOBS ?= $(shell nproc)
 
-.PHONY: test unit native setup clean windows e2e run bench sanitize fuzz fuzz-build fuzz-ci crash-test longrun
+.PHONY: test unit native setup clean windows e2e win32-crash run bench sanitize fuzz fuzz-build fuzz-ci crash-test longrun
 
 setup:
 	scripts/setup
@@ -67,10 +67,18 @@ fuzz-ci: fuzz-build
 	  grep -E '^stat::number_of_executed_units' build/fuzz/ci/$$t/log; \
 	done
 
-# Crash safety with more trials than the unit run's 150.
+# Crash safety with more trials than the unit run's 150 and the Windows run's 300: the POSIX writer
+# natively, the Windows writer (win32_files.cpp as the exes have it) under Wine.
 CRASH_TRIALS ?= 1000
-crash-test: native
+crash-test: native windows
 	build/native/tests/robust/save_loop --drive $(CRASH_TRIALS)
+	tests/robust/win32/run $(CRASH_TRIALS) build/windows
+	tests/robust/win32/run $(CRASH_TRIALS) build/windows32
+
+# The Windows file writer killed at random instants under Wine, and a file held open while saving.
+win32-crash: windows
+	tests/robust/win32/run 300 build/windows
+	tests/robust/win32/run 300 build/windows32
 
 # The long run over four simulated weeks (the unit runs do one), under the sanitizers.
 LONGRUN_TICKS ?= 2419200
@@ -95,7 +103,7 @@ e2e: windows
 run: windows
 	scripts/run-demo
 
-test: unit sanitize fuzz-ci e2e
+test: unit sanitize fuzz-ci e2e win32-crash
 
 clean:
 	rm -rf build

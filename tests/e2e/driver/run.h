@@ -18,6 +18,7 @@ inline const wchar_t kMemoClass[] = L"zel_vazu.cal";
 
 inline const std::string kFolderMade = "zelフォルダを作成しました";
 inline const std::string kBackupFailed = "自動バックアップに失敗しました";
+inline const std::string kSaveFailed = "環境ファイルのセーブに失敗しました";
 inline const std::string kLoadFailed = "メモのロードに失敗しました\r\nバックアップファイルを確認してください";
 inline const std::string kQuit = "常駐が解除されますが本当に終了しますか？";
 

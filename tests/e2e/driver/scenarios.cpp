@@ -283,6 +283,21 @@ void broken_picture(Run& r) {
   wait_bitmap_colour(r, sw / 2, sh / 2, kRed, "past the file that is no picture, the next good one is shown");
   check(r.program.running() && !find_message_box(r.pid()), "the program runs on without a message");
 
+  // Another program holds the settings file open without letting it be replaced: the change tries
+  // again for a while, then says the save failed, and the file keeps what it held.
+  std::vector<std::uint8_t> dat_before;
+  eventually([&] { return (dat_before = read_file(r.data(L"zel_vazu.dat"))).size() == 40; });
+  HANDLE held = CreateFileW(r.data(L"zel_vazu.dat").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (check(held != INVALID_HANDLE_VALUE, "the settings file is held open by another program")) {
+    // Past the two broken files, which end their changes quietly, to a_red.bmp again.
+    for (int k = 0; k < 3; ++k) click(r.dialog, control_id("Command3"));
+    expect_message_box(r.pid(), kSaveFailed, false, false, IDOK);
+    CloseHandle(held);
+    check(dat_before.size() == 40 && read_file(r.data(L"zel_vazu.dat")) == dat_before, "the settings file is as it was");
+    check(!file_exists(r.data(L"zel_vazu.dat.zel_new")), "no temporary file is left beside it");
+  }
+
   // The session ends: the program shuts down as on quitting, without asking.
   DeleteFileW(r.data(L"zel_vazu.dat").c_str());
   DWORD_PTR answer = 0;

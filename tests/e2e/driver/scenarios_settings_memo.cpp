@@ -130,7 +130,6 @@ bool painted_over_wallpaper(HWND h) {
 
 const std::string kCountdown = "壁紙チェンジまであと";
 const std::string kAlmost = "壁紙チェンジまであと少しです";
-const std::string kSaveFailed = "環境ファイルのセーブに失敗しました";
 
 // The minutes the countdown label shows, 0 for "少しです", -1 for anything else.
 int countdown_minutes(const std::string& label) {
