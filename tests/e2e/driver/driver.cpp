@@ -357,13 +357,17 @@ std::uint32_t screen_colour_at(HWND h) {
 }
 
 std::uint32_t settled_colour_at(HWND h) {
-  // Sent, the paint messages are handled before this returns.
-  RedrawWindow(GetAncestor(h, GA_ROOT), nullptr, nullptr,
-               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  std::uint32_t last = screen_colour_at(h);
+  // The desktop repaints itself after a wallpaper change, over our windows too: each reading follows
+  // a repaint of the window (sent, so handled before RedrawWindow returns), until three agree.
+  auto repainted = [h] {
+    RedrawWindow(GetAncestor(h, GA_ROOT), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    return screen_colour_at(h);
+  };
+  std::uint32_t last = repainted();
   int same = 0;
   eventually([&] {
-    const std::uint32_t now = screen_colour_at(h);
+    const std::uint32_t now = repainted();
     same = now == last ? same + 1 : 0;
     last = now;
     return same >= 3;
