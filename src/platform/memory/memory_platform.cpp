@@ -110,6 +110,12 @@ void MemoryPlatform::realize(Window& window) {
   realized.push_back(&window);
 }
 
+Bounds MemoryPlatform::pixels(const Control& c) const {
+  const Scale scale(dpi);
+  const Bounds& b = c.bounds();
+  return {scale.pixels(b.left), scale.pixels(b.top), scale.pixels(b.width), scale.pixels(b.height)};
+}
+
 MsgResult MemoryPlatform::message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
                                       const std::string& caption) {
   messages.push_back({text, buttons, icon, caption});

@@ -105,8 +105,7 @@ class MemoryPlatform : public Platform {
                         const std::string& caption) override;
   std::optional<std::uint32_t> choose_color(std::uint32_t initial) override;
   Size screen_pixels() override { return screen; }
-  int twips_per_pixel_x() override { return twips_per_pixel; }
-  int twips_per_pixel_y() override { return twips_per_pixel; }
+  int screen_dpi() override { return dpi; }
   std::string program_folder() override { return folder_; }
   bool earlier_instance() override { return another_instance; }
   void set_clipboard_text(const std::string& text) override { clipboard = text; }
@@ -125,7 +124,7 @@ class MemoryPlatform : public Platform {
 
   // Scripted facts.
   Size screen{1920, 1080};
-  int twips_per_pixel = 15;
+  int dpi = 96;  // any scale: 96 at 100 %, 144 at 150 %, 168 at 175 %, 192 at 200 %, ...
   bool another_instance = false;
   std::string clipboard;
   DateTime clock;
@@ -144,6 +143,10 @@ class MemoryPlatform : public Platform {
   std::vector<std::string> pictures_loaded;
   bool ended = false;
   std::vector<Window*> realized;
+
+  // Where a backend shows a window or control at this platform's dpi: its bounds in pixels, each
+  // converted on its own (a control's relative to its window, or to its frame).
+  Bounds pixels(const Control& c) const;
 
   PosixFiles& posix_files() { return files_; }
   MemoryCalls& memory_calls() { return calls_; }

@@ -47,11 +47,6 @@ Win32Platform::~Win32Platform() {
 
 // ---- units, fonts, icons, brushes ----
 
-int Win32Platform::twips_per_pixel_x() { return 1440 / dpi_; }
-int Win32Platform::twips_per_pixel_y() { return 1440 / dpi_; }
-int Win32Platform::to_pixels_x(int twips) const { return MulDiv(twips, dpi_, 1440); }
-int Win32Platform::to_pixels_y(int twips) const { return MulDiv(twips, dpi_, 1440); }
-
 HFONT Win32Platform::font(const Font& f) {
   // Controls without a font of their own use the Japanese UI font the program is laid out for.
   const std::string name = f.name.empty() ? "ＭＳ Ｐゴシック" : f.name;

@@ -78,8 +78,7 @@ class Win32Platform : public Platform {
                         const std::string& caption) override;
   std::optional<std::uint32_t> choose_color(std::uint32_t initial) override;
   Size screen_pixels() override;
-  int twips_per_pixel_x() override;
-  int twips_per_pixel_y() override;
+  int screen_dpi() override { return dpi_; }
   std::string program_folder() override;
   bool earlier_instance() override;
   void set_clipboard_text(const std::string& text) override;
@@ -108,8 +107,7 @@ class Win32Platform : public Platform {
   bool ended() const { return ended_; }
   bool in_modal() const { return modal_depth_ > 0; }
   int dpi() const { return dpi_; }
-  int to_pixels_x(int twips) const;
-  int to_pixels_y(int twips) const;
+  int to_pixels(int twips) const { return Scale(dpi_).pixels(twips); }
   HFONT font(const Font& f);
   HICON icon(const std::string& name, int size);
   HBRUSH brush(COLORREF c);

@@ -78,8 +78,8 @@ class ChildPeer : public ControlPeer {
       b.left += frame->bounds().left;
       b.top += frame->bounds().top;
     }
-    const int x = p.to_pixels_x(b.left), y = p.to_pixels_y(b.top);
-    return {x, y, x + p.to_pixels_x(b.width), y + p.to_pixels_y(b.height)};
+    const int x = p.to_pixels(b.left), y = p.to_pixels(b.top);
+    return {x, y, x + p.to_pixels(b.width), y + p.to_pixels(b.height)};
   }
 
  protected:
@@ -549,8 +549,8 @@ ChildPeer* WindowPeer::child_of(HWND h) const {
 void WindowPeer::apply_bounds() {
   if (!hwnd_) return;
   const Bounds& b = window_.bounds();
-  int x = platform_.to_pixels_x(b.left), y = platform_.to_pixels_y(b.top);
-  int w = platform_.to_pixels_x(b.width), h = platform_.to_pixels_y(b.height);
+  int x = platform_.to_pixels(b.left), y = platform_.to_pixels(b.top);
+  int w = platform_.to_pixels(b.width), h = platform_.to_pixels(b.height);
   // The layout counts on thinner frames and captions than this system may draw. Where the controls
   // need more room than the outer size leaves, the window grows up and to the left: its bottom-right
   // corner stays where the program put it. A window placed on top of this one learns from

@@ -37,7 +37,7 @@ class WindowPeer : public ControlPeer {
   void remove_child(ChildPeer* c);
   // Places the window: position from the control, size grown where the controls need more room.
   void apply_bounds();
-  int extra_height() const override { return grown_px_ * platform_.twips_per_pixel_y(); }
+  int extra_height() const override { return grown_px_; }
 
  private:
   static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
