@@ -110,9 +110,9 @@ void MemoryPlatform::realize(Window& window) {
   realized.push_back(&window);
 }
 
-Bounds MemoryPlatform::pixels(const Control& c) const {
+Bounds MemoryPlatform::pixels(const Window& w) const {
   const Scale scale(dpi);
-  const Bounds& b = c.bounds();
+  const Bounds& b = w.bounds();
   return {scale.pixels(b.left), scale.pixels(b.top), scale.pixels(b.width), scale.pixels(b.height)};
 }
 

@@ -144,9 +144,9 @@ class MemoryPlatform : public Platform {
   bool ended = false;
   std::vector<Window*> realized;
 
-  // Where a backend shows a window or control at this platform's dpi: its bounds in pixels, each
-  // converted on its own (a control's relative to its window, or to its frame).
-  Bounds pixels(const Control& c) const;
+  // Where a backend shows a window at this platform's dpi: its position and size in pixels, each
+  // converted on its own.
+  Bounds pixels(const Window& w) const;
 
   PosixFiles& posix_files() { return files_; }
   MemoryCalls& memory_calls() { return calls_; }
