@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/utf16.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/win32_text.h"
 
@@ -38,7 +39,9 @@ class ChildPeer : public ControlPeer {
   void changed(Prop what) override {
     switch (what) {
       case Prop::Caption:
-        if (hwnd_) SetWindowTextW(hwnd_, widen(control_.caption()).c_str());
+        // The clock and countdown labels get their captions every second: converted into the
+        // control's one buffer, and handed to the system only when the text is not what it shows.
+        if (hwnd_ && caption_.assign(control_.caption())) SetWindowTextW(hwnd_, caption_.c_str());
         break;
       case Prop::Bounds:
         if (hwnd_) {
@@ -106,7 +109,8 @@ class ChildPeer : public ControlPeer {
   void create(const wchar_t* cls, DWORD style, DWORD ex_style = 0) {
     const RECT r = pixel_rect();
     const int id = control_id(control_.name());
-    hwnd_ = CreateWindowExW(ex_style, cls, widen(control_.caption()).c_str(),
+    caption_.assign(control_.caption());
+    hwnd_ = CreateWindowExW(ex_style, cls, caption_.c_str(),
                             WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, r.left, r.top, r.right - r.left,
                             r.bottom - r.top, owner_.hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                             platform().instance(), nullptr);
@@ -153,6 +157,7 @@ class ChildPeer : public ControlPeer {
  private:
   WindowPeer& owner_;
   Control& control_;
+  Utf16Buffer<wchar_t> caption_;  // the caption as the control was last given it
   std::wstring tip_text_;
   bool tool_added_ = false;
 };
