@@ -98,6 +98,34 @@ zel_make_prefix() {
   )
 }
 
+# Sets the display's scale (dots per inch: 96 is 100 %, 144 is 150 %, 192 is 200 %) and, when
+# given, the virtual desktop's size (WIDTHxHEIGHT) of the prefix in WINEPREFIX. Wine reads both when
+# its programs and its desktop start, so this comes before the first one of a run and waits for the
+# end of what it started itself.
+zel_set_display() {
+  local dpi=$1 desktop=${2:-} file
+  file=$(mktemp --suffix=.reg /tmp/zel-display.XXXXXX)
+  {
+    printf 'REGEDIT4\r\n\r\n'
+    printf '[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n"LogPixels"=dword:%08x\r\n\r\n' "$dpi"
+    printf '[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts]\r\n'
+    printf '"LogPixels"=dword:%08x\r\n\r\n' "$dpi"
+    if [ -n "$desktop" ]; then
+      printf '[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"zel"="%s"\r\n\r\n' "$desktop"
+    fi
+  } >"$file"
+  wine reg import "$(winepath_of "$file")" >/dev/null 2>&1
+  local rc=$?
+  rm -f "$file"
+  # The prefix's processes end (and the server, saving the registry): a desktop made meanwhile
+  # would otherwise keep its old size.
+  zel_stop_wine
+  return $rc
+}
+
+# The Windows path of a Unix file, as Wine's drive Z: shows the Unix root.
+winepath_of() { printf 'Z:%s' "$(printf '%s' "$1" | tr '/' '\\')"; }
+
 # Ends every process of the prefix in WINEPREFIX (and only those).
 zel_stop_wine() {
   if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then

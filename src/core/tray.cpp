@@ -41,7 +41,11 @@ void zel_vazu::SysTrayIcon(platform::PictureHolder& GetPic, const std::string& G
 }
 
 void zel_vazu::shell_restarted() {
-  if (running_) sys.calls().Shell_NotifyIconA(platform::NIM_ADD, tray_record);
+  if (!running_) return;
+  // The same record, with the icon as the holder shows it now: a shell that comes back after the
+  // display's scale changed asks for the small icon at another size.
+  tray_record.hIcon = PIC.picture_handle();
+  sys.calls().Shell_NotifyIconA(platform::NIM_ADD, tray_record);
 }
 
 void zel_vazu::PIC_MouseMove(int, int, int x, int) {

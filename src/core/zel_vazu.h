@@ -72,7 +72,8 @@ class zel_vazu {
 
   // The tray's notifications, reported as mouse moves over PIC (x = the message number).
   void PIC_MouseMove(int button, int shift, int x, int y);
-  // The shell was restarted and lost the icon: add it again with the same record.
+  // The shell was restarted and lost the icon: add it again with the same record and the icon the
+  // holder shows now.
   void shell_restarted();
 
   // Paths.

@@ -1,8 +1,6 @@
 // The memo window: its layout, its two ways of opening, the stamp, the keys and closing.
 #include "memo/cal.h"
 
-#include <cmath>
-
 #include "core/clock_text.h"
 #include "core/zel_vazu.h"
 
@@ -46,18 +44,16 @@ cal::cal(zel_vazu& main) : main_(main) {
 }
 
 void cal::place() {
-  const platform::Size s = main_.sys.screen_pixels();
-  const double sw = static_cast<double>(s.width) * main_.sys.twips_per_pixel_x();
-  const double sh = static_cast<double>(s.height) * main_.sys.twips_per_pixel_y();
-  const double wm = window.bounds().width, hm = window.bounds().height;
-  const double hd = main_.form1.window.bounds().height;
-  // The window stands on the dialog's top edge. Where the system made the dialog taller than laid
-  // out, that edge is higher by as much, and so is this window: otherwise the dialog, which is
-  // topmost once opened from the tray, would cover the memo window's buttons, or it the dialog's
-  // caption.
-  const double dialog_grown = main_.form1.window.extra_height();
-  window.move(static_cast<int>(std::lround(sw - (wm + wm / 8))),
-              static_cast<int>(std::lround(sh - (hm + hd + hd / 4) - dialog_grown)));
+  const platform::Scale scale(main_.sys.screen_dpi());
+  const platform::Size screen = main_.sys.screen_pixels();
+  // left = screen width - (Wm + Wm / 8), top = screen height - (Hm + Hd + Hd / 4), in twips: the
+  // right edge Wm / 8 from the screen's right edge, the bottom edge on the top edge of the dialog's
+  // place. That edge is taken from the dialog's own place: where the system made the dialog taller
+  // than laid out it is higher by as much, and so is this window; otherwise the dialog, topmost once
+  // opened from the tray, would cover this window's buttons, or this window the dialog's caption.
+  const int right = screen.width - scale.pixels(window.bounds().width, 8);
+  const int bottom = main_.form1.place_rect().top;
+  move_to(window, scale, corner_rect(window, scale, right, bottom));
 }
 
 static std::string greeting(platform::Platform& sys) {

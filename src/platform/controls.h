@@ -48,7 +48,7 @@ class ControlPeer {
   virtual std::uint32_t handle() const { return 0; }
   // The opaque handle of the picture a holder shows (its icon), 0 when none.
   virtual std::uint32_t picture_handle() const { return 0; }
-  // For a window: how much taller, in twips, the backend made it than its bounds say, because the
+  // For a window: how many pixels taller the backend made it than its bounds say, because the
   // system's frame and caption leave less room for the controls than the layout counts on. The
   // extra height is added at the top; the bottom edge stays where the bounds put it.
   virtual int extra_height() const { return 0; }
@@ -152,7 +152,8 @@ class Window : public Control {
   // The control that had the keyboard focus last.
   Control* focused() const { return focused_; }
 
-  // How much higher than its bounds say the window's top edge really is (ControlPeer::extra_height).
+  // How many pixels higher than its bounds say the window's top edge really is
+  // (ControlPeer::extra_height).
   int extra_height() const { return peer() ? peer()->extra_height() : 0; }
 
   // Handlers of the program.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/measures.h"
 #include "platform/picture.h"
 #include "platform/system_calls.h"
 
@@ -73,9 +74,10 @@ class Platform {
   bool in_modal() const { return modal_depth_ > 0; }
 
   // System facts.
+  // The screen the program's windows are placed on, in its own pixels, and its dots per inch: the
+  // scale at which the windows' twips become its pixels (Scale in measures.h).
   virtual Size screen_pixels() = 0;
-  virtual int twips_per_pixel_x() = 0;
-  virtual int twips_per_pixel_y() = 0;
+  virtual int screen_dpi() = 0;
   virtual std::string program_folder() = 0;  // no trailing separator
   virtual bool earlier_instance() = 0;
   virtual void set_clipboard_text(const std::string& text) = 0;

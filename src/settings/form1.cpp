@@ -1,8 +1,6 @@
 // The settings dialog: its layout, its placement, and the close, colour and memo buttons.
 #include "settings/form1.h"
 
-#include <cmath>
-
 #include "core/zel_vazu.h"
 
 namespace zel {
@@ -92,13 +90,16 @@ Form1::Form1(zel_vazu& main) : main_(main) {
   };
 }
 
-void Form1::place() {
-  const platform::Size s = main_.sys.screen_pixels();
-  const double sw = static_cast<double>(s.width) * main_.sys.twips_per_pixel_x();
-  const double sh = static_cast<double>(s.height) * main_.sys.twips_per_pixel_y();
-  const double w = window.bounds().width, h = window.bounds().height;
-  window.move(static_cast<int>(std::lround(sw - (w + w / 8))), static_cast<int>(std::lround(sh - (h + h / 4))));
+PixelRect Form1::place_rect() {
+  const platform::Scale scale(main_.sys.screen_dpi());
+  const platform::Size screen = main_.sys.screen_pixels();
+  const int w = window.bounds().width, h = window.bounds().height;
+  // left = screen width - (W + W / 8), top = screen height - (H + H / 4), in twips: the right edge
+  // W / 8 from the screen's right edge, the bottom edge H / 4 from its bottom.
+  return corner_rect(window, scale, screen.width - scale.pixels(w, 8), screen.height - scale.pixels(h, 4));
 }
+
+void Form1::place() { move_to(window, platform::Scale(main_.sys.screen_dpi()), place_rect()); }
 
 void Form1::open_from_tray() {
   window.show();

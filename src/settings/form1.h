@@ -1,6 +1,7 @@
 // The settings dialog: the choices live in its controls.
 #pragma once
 
+#include "core/placement.h"
 #include "platform/controls.h"
 
 namespace zel {
@@ -11,8 +12,10 @@ class Form1 {
  public:
   explicit Form1(zel_vazu& main);
 
-  // Places the dialog at the screen's bottom-right (twips).
+  // Places the dialog at the screen's bottom-right.
   void place();
+  // Where place() puts the dialog, its rows added by the backend included.
+  PixelRect place_rect();
   // The tray's right press: show, focus "終了", place, topmost, focus the window.
   void open_from_tray();
 

@@ -85,9 +85,10 @@ TEST_F(DialogTest, InitialChoices) {
 TEST_F(DialogTest, PlacedAtTheBottomRightInTwips) {
   sys.screen = {1024, 768};
   auto& f = start().form1;
-  // 1024 * 15 - (7200 + 900) and 768 * 15 - (1425 + 356.25), rounded.
+  // At 96 dpi: left 1024 - (480 + 60) = 484 pixels, top 768 - (95 + 24) = 649 pixels (the quarter
+  // height, 356.25 twips, is 23.75 pixels), as the twips of those pixels.
   EXPECT_EQ(f.window.bounds().left, 7260);
-  EXPECT_EQ(f.window.bounds().top, 9739);
+  EXPECT_EQ(f.window.bounds().top, 9735);
 }
 
 TEST_F(DialogTest, CloseOnlyHidesAndReopeningShowsTheSameChoices) {

@@ -58,13 +58,13 @@ TEST_F(MemoWindowTest, LayoutAndStyle) {
   }
 }
 
-// Left = screen width - (Wm + Wm / 8), top = screen height - (Hm + Hd + Hd / 4), in twips.
+// Left = screen width - (Wm + Wm / 8), top = screen height - (Hm + Hd + Hd / 4), in twips: at
+// 96 dpi on 1024 x 768, left 1024 - (402 + 50) = 572 pixels, top 768 - (522 + 95 + 24) = 127 pixels.
 TEST_F(MemoWindowTest, IsPlacedAboveTheDialogsPlaceAtStart) {
-  sys.screen = {800, 600};
+  sys.screen = {1024, 768};
   auto& z = start();
-  const double hd = z.form1.window.bounds().height;
-  EXPECT_EQ(z.memo.window.bounds().left, static_cast<int>(std::lround(800 * 15 - (6030 + 6030 / 8.0))));
-  EXPECT_EQ(z.memo.window.bounds().top, static_cast<int>(std::lround(600 * 15 - (7830 + hd + hd / 4))));
+  EXPECT_EQ(z.memo.window.bounds().left, 572 * 15);
+  EXPECT_EQ(z.memo.window.bounds().top, 127 * 15);
 }
 
 // A backend that had to make the dialog taller (thicker frames than the layout counts on) raises its
@@ -75,18 +75,17 @@ TEST_F(MemoWindowTest, StandsOnTheDialogsTopEdgeWhereTheDialogWasMadeTaller) {
     explicit TallerPeer(std::uint32_t handle) : handle_(handle) {}
     void changed(platform::Prop) override {}
     std::uint32_t handle() const override { return handle_; }
-    int extra_height() const override { return 300; }
+    int extra_height() const override { return 20; }  // pixels
 
    private:
     std::uint32_t handle_;
   };
   sys.screen = {1024, 768};
   auto& z = start();
-  const double hd = z.form1.window.bounds().height;
   z.form1.window.attach(std::make_unique<TallerPeer>(z.form1.window.handle()));
   z.PIC_MouseMove(0, 0, 0x203, 0);
-  EXPECT_EQ(z.memo.window.bounds().top, static_cast<int>(std::lround(768 * 15 - (7830 + hd + hd / 4) - 300)));
-  EXPECT_EQ(z.memo.window.bounds().left, static_cast<int>(std::lround(1024 * 15 - (6030 + 6030 / 8.0))));
+  EXPECT_EQ(z.memo.window.bounds().top, (127 - 20) * 15);
+  EXPECT_EQ(z.memo.window.bounds().left, 572 * 15);
 }
 
 TEST_F(MemoWindowTest, OpeningFromTheDialogSetsTheCaptionShowsAndFocusesTheText) {

@@ -39,8 +39,9 @@ TEST_F(TrayTest, RightPressShowsFocusesPlacesAndRaisesTheDialog) {
   z.PIC_MouseMove(0, 0, 0x204, 0);
   EXPECT_TRUE(f.window.visible());
   EXPECT_EQ(f.window.focused(), &f.Command1);
-  EXPECT_EQ(f.window.bounds().left, 800 * 15 - 8100);
-  EXPECT_EQ(f.window.bounds().top, static_cast<int>(std::lround(600 * 15 - 1781.25)));
+  // 800 - (480 + 60) = 260 and 600 - (95 + 24) = 481 pixels at 96 dpi.
+  EXPECT_EQ(f.window.bounds().left, 260 * 15);
+  EXPECT_EQ(f.window.bounds().top, 481 * 15);
   EXPECT_EQ(sys.memory_calls().log, (std::vector<std::string>{"SetWindowPos", "SetFocus"}));
   const auto& pos = sys.memory_calls().window_pos.back();
   EXPECT_EQ(pos.hwnd, f.window.handle());

@@ -110,6 +110,12 @@ void MemoryPlatform::realize(Window& window) {
   realized.push_back(&window);
 }
 
+Bounds MemoryPlatform::pixels(const Window& w) const {
+  const Scale scale(dpi);
+  const Bounds& b = w.bounds();
+  return {scale.pixels(b.left), scale.pixels(b.top), scale.pixels(b.width), scale.pixels(b.height)};
+}
+
 void MemoryPlatform::run_while_open() {
   if (!while_open) return;
   const auto once = std::move(while_open);

@@ -102,8 +102,7 @@ class MemoryPlatform : public Platform {
 
   void realize(Window& window) override;
   Size screen_pixels() override { return screen; }
-  int twips_per_pixel_x() override { return twips_per_pixel; }
-  int twips_per_pixel_y() override { return twips_per_pixel; }
+  int screen_dpi() override { return dpi; }
   std::string program_folder() override { return folder_; }
   bool earlier_instance() override { return another_instance; }
   void set_clipboard_text(const std::string& text) override { clipboard = text; }
@@ -122,7 +121,7 @@ class MemoryPlatform : public Platform {
 
   // Scripted facts.
   Size screen{1920, 1080};
-  int twips_per_pixel = 15;
+  int dpi = 96;  // any scale: 96 at 100 %, 144 at 150 %, 168 at 175 %, 192 at 200 %, ...
   bool another_instance = false;
   std::string clipboard;
   DateTime clock;
@@ -145,6 +144,10 @@ class MemoryPlatform : public Platform {
   std::vector<std::string> pictures_loaded;
   bool ended = false;
   std::vector<Window*> realized;
+
+  // Where a backend shows a window at this platform's dpi: its position and size in pixels, each
+  // converted on its own.
+  Bounds pixels(const Window& w) const;
 
   PosixFiles& posix_files() { return files_; }
   MemoryCalls& memory_calls() { return calls_; }

@@ -20,6 +20,24 @@ Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance), calls_(*
     ReleaseDC(nullptr, dc);
   }
   if (dpi_ <= 0) dpi_ = 96;
+  if (HMODULE user = GetModuleHandleW(L"user32.dll")) {
+    dpi_calls_.dpi_for_window = reinterpret_cast<decltype(dpi_calls_.dpi_for_window)>(
+        reinterpret_cast<void*>(GetProcAddress(user, "GetDpiForWindow")));
+    dpi_calls_.metrics_for_dpi = reinterpret_cast<decltype(dpi_calls_.metrics_for_dpi)>(
+        reinterpret_cast<void*>(GetProcAddress(user, "GetSystemMetricsForDpi")));
+    dpi_calls_.adjust_rect_for_dpi = reinterpret_cast<decltype(dpi_calls_.adjust_rect_for_dpi)>(
+        reinterpret_cast<void*>(GetProcAddress(user, "AdjustWindowRectExForDpi")));
+  }
+  // From the system folder only, as every DLL of the program (win32_main.cpp).
+  shcore_ = LoadLibraryExW(L"shcore.dll", nullptr, 0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
+  if (shcore_) {
+    dpi_calls_.dpi_for_monitor = reinterpret_cast<decltype(dpi_calls_.dpi_for_monitor)>(
+        reinterpret_cast<void*>(GetProcAddress(shcore_, "GetDpiForMonitor")));
+  }
+  if (HMODULE controls = GetModuleHandleW(L"comctl32.dll")) {
+    dpi_calls_.load_icon_scaled_down = reinterpret_cast<decltype(dpi_calls_.load_icon_scaled_down)>(
+        reinterpret_cast<void*>(GetProcAddress(controls, "LoadIconWithScaleDown")));
+  }
   taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
   randomize();
 }
@@ -30,25 +48,57 @@ Win32Platform::~Win32Platform() {
   for (auto& [key, i] : icons_) DestroyIcon(i);
   for (auto& [key, b] : brushes_) DeleteObject(b);
   if (instance_mutex_) CloseHandle(instance_mutex_);
+  if (shcore_) FreeLibrary(shcore_);
   if (com_ready_) CoUninitialize();
 }
 
-// ---- units, fonts, icons, brushes ----
+// ---- scale, fonts, icons, brushes ----
 
-int Win32Platform::twips_per_pixel_x() { return 1440 / dpi_; }
-int Win32Platform::twips_per_pixel_y() { return 1440 / dpi_; }
-int Win32Platform::to_pixels_x(int twips) const { return MulDiv(twips, dpi_, 1440); }
-int Win32Platform::to_pixels_y(int twips) const { return MulDiv(twips, dpi_, 1440); }
+int Win32Platform::screen_dpi() {
+  UINT x = 0, y = 0;
+  if (dpi_calls_.dpi_for_monitor &&
+      SUCCEEDED(dpi_calls_.dpi_for_monitor(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), 0 /* effective */,
+                                           &x, &y)) &&
+      x > 0)
+    return static_cast<int>(x);
+  return dpi_;
+}
 
-HFONT Win32Platform::font(const Font& f) {
+int Win32Platform::window_dpi(HWND hwnd) const {
+  const UINT d = dpi_calls_.dpi_for_window && hwnd ? dpi_calls_.dpi_for_window(hwnd) : 0;
+  return d > 0 ? static_cast<int>(d) : dpi_;
+}
+
+int Win32Platform::dpi_at(const RECT& r) const {
+  UINT x = 0, y = 0;
+  if (dpi_calls_.dpi_for_monitor &&
+      SUCCEEDED(dpi_calls_.dpi_for_monitor(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), 0, &x, &y)) && x > 0)
+    return static_cast<int>(x);
+  return dpi_;
+}
+
+int Win32Platform::metric(int index, int dpi) const {
+  if (dpi_calls_.metrics_for_dpi) return dpi_calls_.metrics_for_dpi(index, static_cast<UINT>(dpi));
+  // GetSystemMetrics answers for the system's dpi; a window on a monitor of another scale (Windows
+  // 8.1) gets the measure in proportion.
+  return MulDiv(GetSystemMetrics(index), dpi, dpi_);
+}
+
+void Win32Platform::adjust_window_rect(RECT& r, DWORD style, DWORD ex_style, int dpi) const {
+  if (!dpi_calls_.adjust_rect_for_dpi || !dpi_calls_.adjust_rect_for_dpi(&r, style, FALSE, ex_style, static_cast<UINT>(dpi)))
+    AdjustWindowRectEx(&r, style, FALSE, ex_style);
+}
+
+HFONT Win32Platform::font(const Font& f, int dpi) {
   // Controls without a font of their own use the Japanese UI font the program is laid out for.
   const std::string name = f.name.empty() ? "ＭＳ Ｐゴシック" : f.name;
   const int charset = f.name.empty() ? SHIFTJIS_CHARSET : f.charset;
   const std::string key = name + "|" + std::to_string(f.points) + "|" + (f.bold ? "b" : "") + "|" +
-                          std::to_string(charset);
+                          std::to_string(charset) + "|" + std::to_string(dpi);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
   LOGFONTW lf{};
-  lf.lfHeight = -MulDiv(f.points, dpi_, 72);
+  // Points are 1/72 inch: the height in pixels at the window's dpi.
+  lf.lfHeight = -MulDiv(f.points, dpi, 72);
   lf.lfWeight = f.bold ? FW_BOLD : FW_NORMAL;
   lf.lfCharSet = static_cast<BYTE>(charset);
   lf.lfQuality = DEFAULT_QUALITY;
@@ -65,7 +115,12 @@ HICON Win32Platform::icon(const std::string& name, int size) {
   const auto key = std::make_pair(name, size);
   if (auto it = icons_.find(key); it != icons_.end()) return it->second;
   const std::wstring wname = widen(name);
-  HICON h = static_cast<HICON>(LoadImageW(instance_, wname.c_str(), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+  // The resource holds the icon at 32, 64, 96 and 128 pixels. The common controls make a size it
+  // lacks from the next larger image, smoothly; LoadImage, the fallback, takes the nearest one.
+  HICON h = nullptr;
+  if (!dpi_calls_.load_icon_scaled_down ||
+      FAILED(dpi_calls_.load_icon_scaled_down(instance_, wname.c_str(), size, size, &h)))
+    h = static_cast<HICON>(LoadImageW(instance_, wname.c_str(), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
   if (h) icons_[key] = h;
   return h;
 }

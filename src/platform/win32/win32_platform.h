@@ -75,8 +75,8 @@ class Win32Platform : public Platform {
 
   void realize(Window& window) override;
   Size screen_pixels() override;
-  int twips_per_pixel_x() override;
-  int twips_per_pixel_y() override;
+  // The primary monitor's dpi as it is now: the screen the program places its windows on.
+  int screen_dpi() override;
   std::string program_folder() override;
   bool earlier_instance() override;
   void set_clipboard_text(const std::string& text) override;
@@ -103,10 +103,20 @@ class Win32Platform : public Platform {
   // For the peers.
   HINSTANCE instance() const { return instance_; }
   bool ended() const { return ended_; }
-  int dpi() const { return dpi_; }
-  int to_pixels_x(int twips) const;
-  int to_pixels_y(int twips) const;
-  HFONT font(const Font& f);
+  // The program is per-monitor aware (see the manifest): every window has the dpi of the monitor
+  // it stands on, and its controls, fonts and icons follow it to another. On systems without
+  // per-monitor scaling (before Windows 8.1, or Wine) every dpi below is the system's one.
+  int system_dpi() const { return dpi_; }
+  int window_dpi(HWND hwnd) const;
+  // The dpi of the monitor a rectangle lies on most.
+  int dpi_at(const RECT& r) const;
+  // GetSystemMetrics as the system answers at a dpi (icon sizes, frames).
+  int metric(int index, int dpi) const;
+  // The outer rectangle of a window with this client rectangle, frames and caption drawn at a dpi.
+  void adjust_window_rect(RECT& r, DWORD style, DWORD ex_style, int dpi) const;
+  // A font of the program's at a dpi; made once, kept until the end.
+  HFONT font(const Font& f, int dpi);
+  // An icon resource at a size in pixels; a size the file lacks is made from a larger image.
   HICON icon(const std::string& name, int size);
   HBRUSH brush(COLORREF c);
   static COLORREF resolve_colour(std::uint32_t colour);
@@ -141,6 +151,17 @@ class Win32Platform : public Platform {
   std::map<std::pair<std::string, int>, HICON> icons_;
   std::map<COLORREF, HBRUSH> brushes_;
   IWICImagingFactory* wic_factory_ = nullptr;  // made at the first picture
+
+  // The per-monitor scaling functions of Windows 10 (user32) and 8.1 (shcore) and the icon scaler
+  // of the common controls, looked up once: the program runs where they are missing too.
+  struct DpiCalls {
+    UINT(WINAPI* dpi_for_window)(HWND) = nullptr;
+    int(WINAPI* metrics_for_dpi)(int, UINT) = nullptr;
+    BOOL(WINAPI* adjust_rect_for_dpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
+    HRESULT(WINAPI* dpi_for_monitor)(HMONITOR, int, UINT*, UINT*) = nullptr;
+    HRESULT(WINAPI* load_icon_scaled_down)(HINSTANCE, PCWSTR, int, int, HICON*) = nullptr;
+  } dpi_calls_;
+  HMODULE shcore_ = nullptr;
 
   friend class WindowPeer;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/utf16.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/win32_text.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 const wchar_t kPeerProp[] = L"zel_vazu.peer";
 const wchar_t kPictureClass[] = L"zel_vazu.picture";
+// Sent before WM_DPICHANGED on Windows 10 1703 and later (the headers name it for that version only).
+constexpr UINT kWmGetDpiScaledSize = 0x02E4;
 
 }  // namespace
 
@@ -36,7 +39,9 @@ class ChildPeer : public ControlPeer {
   void changed(Prop what) override {
     switch (what) {
       case Prop::Caption:
-        if (hwnd_) SetWindowTextW(hwnd_, widen(control_.caption()).c_str());
+        // The clock and countdown labels get their captions every second: converted into the
+        // control's one buffer, and handed to the system only when the text is not what it shows.
+        if (hwnd_ && caption_.assign(control_.caption())) SetWindowTextW(hwnd_, caption_.c_str());
         break;
       case Prop::Bounds:
         if (hwnd_) {
@@ -47,7 +52,7 @@ class ChildPeer : public ControlPeer {
         update_tooltip();
         break;
       case Prop::Font:
-        if (hwnd_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(platform().font(control_.font())), TRUE);
+        if (hwnd_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font()), TRUE);
         break;
       case Prop::ToolTip:
         update_tooltip();
@@ -67,35 +72,51 @@ class ChildPeer : public ControlPeer {
   virtual HBRUSH colour(HDC /*dc*/) { return nullptr; }
   virtual bool tick(UINT_PTR /*id*/) { return false; }
 
+  // The window went to another dpi: the control takes its place, font and pictures at it.
+  virtual void rescale() {
+    if (!hwnd_) return;
+    const RECT r = pixel_rect();
+    SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font()), TRUE);
+    update_tooltip();
+  }
+
   HWND hwnd() const { return hwnd_; }
   Control& control() { return control_; }
   bool has_window() const { return hwnd_ != nullptr; }
-  // The control's rectangle in the window's client area, in pixels.
-  RECT pixel_rect() const {
-    Win32Platform& p = owner_.platform();
+  // The control's rectangle in the window's client area, in pixels at a scale; each edge is
+  // converted on its own, so that controls laid out edge to edge stay so at every scale.
+  RECT pixel_rect(const Scale& s) const {
     Bounds b = control_.bounds();
     if (const Control* frame = control_.container()) {
       b.left += frame->bounds().left;
       b.top += frame->bounds().top;
     }
-    const int x = p.to_pixels_x(b.left), y = p.to_pixels_y(b.top);
-    return {x, y, x + p.to_pixels_x(b.width), y + p.to_pixels_y(b.height)};
+    return {s.pixels(b.left), s.pixels(b.top), s.pixels(b.left + b.width), s.pixels(b.top + b.height)};
   }
+  // The same at the window's dpi.
+  RECT pixel_rect() const { return pixel_rect(owner_.scale()); }
 
  protected:
-  Win32Platform& platform() { return owner_.platform(); }
+  Win32Platform& platform() const { return owner_.platform(); }
   WindowPeer& owner() { return owner_; }
+  HFONT font() const { return platform().font(control_.font(), owner_.dpi()); }
+  // An icon at a size the system gives for the window's dpi (SM_CXICON, SM_CXSMICON).
+  HICON icon_at(const std::string& name, int metric) const {
+    return platform().icon(name, platform().metric(metric, owner_.dpi()));
+  }
 
   void create(const wchar_t* cls, DWORD style, DWORD ex_style = 0) {
     const RECT r = pixel_rect();
     const int id = control_id(control_.name());
-    hwnd_ = CreateWindowExW(ex_style, cls, widen(control_.caption()).c_str(),
+    caption_.assign(control_.caption());
+    hwnd_ = CreateWindowExW(ex_style, cls, caption_.c_str(),
                             WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, r.left, r.top, r.right - r.left,
                             r.bottom - r.top, owner_.hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                             platform().instance(), nullptr);
     if (!hwnd_) return;
     SetPropW(hwnd_, kPeerProp, this);
-    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(platform().font(control_.font())), FALSE);
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font()), FALSE);
     update_tooltip();
   }
 
@@ -136,6 +157,7 @@ class ChildPeer : public ControlPeer {
  private:
   WindowPeer& owner_;
   Control& control_;
+  Utf16Buffer<wchar_t> caption_;  // the caption as the control was last given it
   std::wstring tip_text_;
   bool tool_added_ = false;
 };
@@ -179,10 +201,16 @@ class ButtonPeer : public ChildPeer {
     create(L"BUTTON", BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP | (button.icon().empty() ? 0 : BS_ICON));
     changed(Prop::Picture);
   }
+  void rescale() override {
+    ChildPeer::rescale();
+    changed(Prop::Picture);
+  }
   void changed(Prop what) override {
     if (what == Prop::Picture) {
       if (!hwnd_) return;
-      HICON icon = platform().icon(button_.icon(), 32);
+      // The program's icon at the size the system gives large icons at the window's dpi: 32 pixels at
+      // 100 %, 64 at 200 %.
+      HICON icon = button_.icon().empty() ? nullptr : icon_at(button_.icon(), SM_CXICON);
       LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE);
       style = icon ? (style | BS_ICON) : (style & ~static_cast<LONG_PTR>(BS_ICON));
       SetWindowLongPtrW(hwnd_, GWL_STYLE, style);
@@ -364,14 +392,14 @@ class PicturePeer : public ChildPeer {
     create(kPictureClass, 0, holder.icon().empty() ? WS_EX_CLIENTEDGE : 0);
     changed(Prop::Picture);
   }
+  void rescale() override {
+    ChildPeer::rescale();
+    changed(Prop::Picture);
+  }
   void changed(Prop what) override {
     if (what == Prop::Picture || what == Prop::BackColor) {
       if (!hwnd_) return;
-      if (what == Prop::Picture) {
-        icon_ = platform().icon(holder_.icon(), 32);
-        // The tray shows the small form of the same icon.
-        small_icon_ = platform().icon(holder_.icon(), GetSystemMetrics(SM_CXSMICON));
-      }
+      if (what == Prop::Picture) icon_ = holder_.icon().empty() ? nullptr : icon_at(holder_.icon(), SM_CXICON);
       InvalidateRect(hwnd_, nullptr, TRUE);
       return;
     }
@@ -416,11 +444,16 @@ class PicturePeer : public ChildPeer {
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
 
-  std::uint32_t picture_handle() const override { return to_handle(small_icon_); }
+  // The tray shows the small form of the same icon, at the size the shell asks for at the scale of
+  // the screen it stands on.
+  std::uint32_t picture_handle() const override {
+    if (holder_.icon().empty()) return 0;
+    Win32Platform& p = platform();
+    return to_handle(p.icon(holder_.icon(), p.metric(SM_CXSMICON, p.screen_dpi())));
+  }
 
   PictureHolder& holder_;
   HICON icon_ = nullptr;
-  HICON small_icon_ = nullptr;
 };
 
 // A timer ticks through WM_TIMER of its window.
@@ -518,13 +551,16 @@ WindowPeer::WindowPeer(Win32Platform& platform, Window& window) : platform_(plat
       }
     }
   }
+  // Made at the primary monitor's top-left, the window has that monitor's dpi until it is placed.
+  dpi_ = platform.window_dpi(hwnd_);
   tooltips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, inst,
                               nullptr);
   if (tooltips_) {
-    SendMessageW(tooltips_, TTM_SETMAXTIPWIDTH, 0, 600);
-    SendMessageW(tooltips_, WM_SETFONT, reinterpret_cast<WPARAM>(platform.font(Font{})), FALSE);
+    SendMessageW(tooltips_, TTM_SETMAXTIPWIDTH, 0, scale().pixels(9000));
+    SendMessageW(tooltips_, WM_SETFONT, reinterpret_cast<WPARAM>(platform.font(Font{}, dpi_)), FALSE);
   }
+  set_icons();
   platform.windows_.push_back(this);
   if (!platform.main_window_) platform.main_window_ = this;
 }
@@ -547,37 +583,77 @@ ChildPeer* WindowPeer::child_of(HWND h) const {
   return nullptr;
 }
 
-void WindowPeer::apply_bounds() {
-  if (!hwnd_) return;
+WindowPeer::OuterSize WindowPeer::outer_size(int dpi) const {
+  const Scale s(dpi);
   const Bounds& b = window_.bounds();
-  int x = platform_.to_pixels_x(b.left), y = platform_.to_pixels_y(b.top);
-  int w = platform_.to_pixels_x(b.width), h = platform_.to_pixels_y(b.height);
+  OuterSize o{s.pixels(b.width), s.pixels(b.height), 0, 0};
   // The layout counts on thinner frames and captions than this system may draw. Where the controls
   // need more room than the outer size leaves, the window grows up and to the left: its bottom-right
   // corner stays where the program put it. A window placed on top of this one learns from
   // extra_height() how much higher this one's top edge is.
-  grown_px_ = 0;
   RECT need{0, 0, 0, 0};
   for (ChildPeer* c : children_) {
     if (!c->has_window()) continue;
-    const RECT r = c->pixel_rect();
+    const RECT r = c->pixel_rect(s);
     need.right = std::max(need.right, r.right);
     need.bottom = std::max(need.bottom, r.bottom);
   }
   if (need.right > 0 && need.bottom > 0) {
-    AdjustWindowRectEx(&need, style_, FALSE, ex_style_);
+    platform_.adjust_window_rect(need, style_, ex_style_, dpi);
     const int nw = need.right - need.left, nh = need.bottom - need.top;
-    if (nw > w) {
-      x -= nw - w;
-      w = nw;
+    if (nw > o.width) {
+      o.grown_width = nw - o.width;
+      o.width = nw;
     }
-    if (nh > h) {
-      grown_px_ = nh - h;
-      y -= nh - h;
-      h = nh;
+    if (nh > o.height) {
+      o.grown_height = nh - o.height;
+      o.height = nh;
     }
   }
-  SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  return o;
+}
+
+void WindowPeer::apply_bounds() {
+  if (!hwnd_) return;
+  const Bounds& b = window_.bounds();
+  // The program places its windows in twips of the screen (the primary monitor): the position is
+  // in that screen's pixels. The size and the controls are of the monitor the window goes to, which
+  // is that one for every place the program gives; they follow it there first.
+  const Scale screen(platform_.screen_dpi());
+  const int x = screen.pixels(b.left), y = screen.pixels(b.top);
+  const RECT target{x, y, x + screen.pixels(b.width), y + screen.pixels(b.height)};
+  set_dpi(platform_.dpi_at(target));
+  // A move that still took the window to a monitor of another scale is made once more at that one.
+  for (int pass = 0; pass < 2; ++pass) {
+    const int used = dpi_;
+    const OuterSize o = outer_size(used);
+    grown_px_ = o.grown_height;
+    positioning_ = true;
+    SetWindowPos(hwnd_, nullptr, x - o.grown_width, y - o.grown_height, o.width, o.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    positioning_ = false;
+    if (dpi_ == used) break;
+  }
+}
+
+void WindowPeer::set_dpi(int dpi) {
+  if (dpi <= 0 || dpi == dpi_) return;
+  dpi_ = dpi;
+  for (ChildPeer* c : children_) c->rescale();
+  if (tooltips_) {
+    SendMessageW(tooltips_, TTM_SETMAXTIPWIDTH, 0, scale().pixels(9000));
+    SendMessageW(tooltips_, WM_SETFONT, reinterpret_cast<WPARAM>(platform_.font(Font{}, dpi_)), FALSE);
+  }
+  set_icons();
+}
+
+void WindowPeer::set_icons() {
+  // The caption's and the task switcher's icons, at the sizes the system gives for the window's dpi.
+  const std::string name = window_.style().icon.empty() ? std::string("zel_vazu") : window_.style().icon;
+  SendMessageW(hwnd_, WM_SETICON, ICON_BIG,
+               reinterpret_cast<LPARAM>(platform_.icon(name, platform_.metric(SM_CXICON, dpi_))));
+  SendMessageW(hwnd_, WM_SETICON, ICON_SMALL,
+               reinterpret_cast<LPARAM>(platform_.icon(name, platform_.metric(SM_CXSMICON, dpi_))));
 }
 
 void WindowPeer::changed(Prop what) {
@@ -649,6 +725,37 @@ LRESULT WindowPeer::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       window_.user_close();
       return 0;
+    case kWmGetDpiScaledSize: {
+      // The size the window will take at the new dpi, so that the system keeps it on the monitor it
+      // is being moved to.
+      const OuterSize o = outer_size(LOWORD(wp));
+      auto* size = reinterpret_cast<SIZE*>(lp);
+      size->cx = o.width;
+      size->cy = o.height;
+      return TRUE;
+    }
+    case WM_DPICHANGED: {
+      // The window was moved to a monitor of another scale, or its monitor's scale was changed: the
+      // controls are laid out again, with fonts and icons of the new dpi, at the place the system
+      // suggests. apply_bounds sets the place itself when its own move brought the change.
+      set_dpi(LOWORD(wp));
+      const OuterSize o = outer_size(dpi_);
+      grown_px_ = o.grown_height;
+      if (positioning_) return 0;
+      RECT place{};
+      if (lp) {
+        place = *reinterpret_cast<const RECT*>(lp);
+        place.right = place.left + o.width;
+        place.bottom = place.top + o.height;
+      } else {
+        // No place suggested: the bottom-right corner stays, as when the window grows.
+        GetWindowRect(hwnd_, &place);
+        place.left = place.right - o.width;
+        place.top = place.bottom - o.height;
+      }
+      SetWindowPos(hwnd_, nullptr, place.left, place.top, o.width, o.height, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
     case WM_QUERYENDSESSION:
       return TRUE;
     case WM_ENDSESSION:

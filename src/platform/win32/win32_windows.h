@@ -37,19 +37,34 @@ class WindowPeer : public ControlPeer {
   void remove_child(ChildPeer* c);
   // Places the window: position from the control, size grown where the controls need more room.
   void apply_bounds();
-  int extra_height() const override { return grown_px_ * platform_.twips_per_pixel_y(); }
+  int extra_height() const override { return grown_px_; }
+
+  // The dpi of the monitor the window stands on: its controls' pixels, fonts and icons are of it.
+  int dpi() const { return dpi_; }
+  Scale scale() const { return Scale(dpi_); }
+  // Lays the window's controls out again at another dpi, with fonts and icons of that dpi.
+  void set_dpi(int dpi);
 
  private:
   static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT handle_message(UINT msg, WPARAM wp, LPARAM lp);
   ChildPeer* child_of(HWND h) const;
+  // The window's outer size at a dpi: its bounds' size, grown where its controls need more room than
+  // the system's frame and caption leave them.
+  struct OuterSize {
+    int width, height, grown_width, grown_height;
+  };
+  OuterSize outer_size(int dpi) const;
+  void set_icons();
 
   Win32Platform& platform_;
   Window& window_;
   HWND hwnd_ = nullptr;
   HWND tooltips_ = nullptr;
   DWORD style_ = 0, ex_style_ = 0;
-  int grown_px_ = 0;  // the height added by apply_bounds
+  int dpi_ = 96;
+  int grown_px_ = 0;         // the height added by apply_bounds
+  bool positioning_ = false;  // apply_bounds is moving the window: it sets the size itself
   std::vector<ChildPeer*> children_;
 };
 

@@ -2,7 +2,6 @@
 //   e2e_driver.exe SCENARIO PROGRAM_FOLDER OUTPUT_FOLDER
 // The runner (tests/e2e/run) lays out the program folder with its pictures first; the driver starts
 // zel_vazu.exe there, plays the user and the shell, and checks what the program does.
-#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -27,8 +26,6 @@ bool wait_bitmap_colour(const Run& r, int x, int y, std::uint32_t want, const st
   return check(ok, what + " (pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + hex(seen) +
                        ", wanted " + hex(want) + ")");
 }
-
-int px(int twips, int dpi) { return MulDiv(twips, dpi, 1440); }
 
 // ---------------------------------------------------------------------------------------------
 
@@ -82,20 +79,21 @@ void pictures(Run& r) {
   const std::string wallpaper = read_registry_string(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"Wallpaper");
   check(wallpaper == bmp_path, "registry Wallpaper is the bitmap (" + wallpaper + ")");
 
-  // The dialog at the screen's bottom-right, on top, "終了" focused.
+  // The dialog at the screen's bottom-right, on top, "終了" focused. The prefix's desktop is
+  // 1024 x 768 at 96 dpi: the rule puts the dialog's bottom-right corner an eighth of its 7200 twips
+  // (60 pixels) from the screen's right edge and a quarter of its 1425 twips (23.75, 24 pixels) from
+  // its bottom, at (964, 744); laid out 480 x 95 pixels, its top-left corner is at (484, 649) unless
+  // the system's frames made it larger.
   if (!r.open_dialog()) return;
   HDC dc = GetDC(nullptr);
   const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
   ReleaseDC(nullptr, dc);
-  const int tpp = 1440 / dpi;
-  const double W = 7200, H = 1425;
-  const int left = static_cast<int>(std::lround(sw * tpp - (W + W / 8)));
-  const int top = static_cast<int>(std::lround(sh * tpp - (H + H / 4)));
+  check(dpi == 96 && sw == 1024 && sh == 768, "the display is 1024x768 at 96 dpi (" + std::to_string(dpi) + " dpi)");
   const RECT d = rect(r.dialog);
-  check(d.right == px(left, dpi) + px(7200, dpi) && d.bottom == px(top, dpi) + px(1425, dpi),
+  check(d.right == 964 && d.bottom == 744,
         "the dialog's bottom-right corner is where the placement rule puts it (" + std::to_string(d.right) + "," +
             std::to_string(d.bottom) + ")");
-  check(d.left <= px(left, dpi) && d.top <= px(top, dpi) && d.left >= 0 && d.top >= 0,
+  check(d.left <= 484 && d.top <= 649 && d.left >= 0 && d.top >= 0,
         "the dialog lies on the screen, at or above and left of the rule's top-left corner");
   check(eventually([&] { return topmost(r.dialog); }), "the dialog is topmost");
   check(eventually([&] { return focus_of(r.dialog) == r.dlg("Command1"); }), "the focus is on 終了");
@@ -356,6 +354,15 @@ std::map<std::wstring, Scenario>& scenarios() {
 }  // namespace e2e
 
 int wmain(int argc, wchar_t** argv) {
+  // The driver measures the program's windows in the screen's own pixels at every scale, per-monitor
+  // aware as the program is: a driver unaware of the scale would be shown coordinates scaled to 96 dpi.
+  using SetContext = BOOL(WINAPI*)(HANDLE);
+  if (auto set = reinterpret_cast<SetContext>(
+          reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")))) {
+    set(reinterpret_cast<HANDLE>(-4) /* DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 */);
+  } else {
+    SetProcessDPIAware();
+  }
   if (argc < 4) {
     std::fprintf(stderr, "usage: e2e_driver SCENARIO PROGRAM_FOLDER OUTPUT_FOLDER\n");
     return 2;

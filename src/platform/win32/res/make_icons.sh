@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Writes the program's two icons, drawn below as character art, as 32x32 icons of 256 colours:
+# Writes the program's two icons, drawn below as character art of 32x32 pixels, as icons of 256
+# colours:
 #   make_icons.sh OUTPUT_FOLDER   ->  zel_vazu.ico (the program, the tray, the change button)
 #                                     cal.ico      (the memo window)
 # Each character is one pixel; "." is transparent. Colours are listed as r g b per character.
+# Each file holds the art at 32x32 and, every art pixel a square of 2, 3 or 4 pixels, at 64x64,
+# 96x96 and 128x128: the sizes the system asks for at 200 %, 300 % and 400 % come out sharp, and
+# the ones between are scaled down from the next larger image (the 16 pixels of the tray at 100 %
+# from 32).
 set -euo pipefail
 out=${1:?usage: make_icons.sh OUTPUT_FOLDER}
 mkdir -p "$out"
@@ -106,8 +111,9 @@ while read -r ch r g b; do
   colours+=("$r $g $b")
 done <<< "$palette"
 
-le16() { printf '\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)); }
-le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+# Appends little-endian numbers to the string named by $1, as \x escapes for printf %b.
+put16() { local -n out=$1; local b; printf -v b '\\x%02x\\x%02x' $(($2 & 255)) $((($2 >> 8) & 255)); out+=$b; }
+put32() { put16 "$1" $(($2 & 65535)); put16 "$1" $((($2 >> 16) & 65535)); }
 
 write_icon() {
   local art=$1 file=$2
@@ -115,41 +121,68 @@ write_icon() {
   local line
   while read -r line; do [ -n "$line" ] && rows+=("$line"); done <<< "$art"
   if [ ${#rows[@]} -ne 32 ]; then echo "make_icons: $file: ${#rows[@]} rows, not 32" >&2; exit 1; fi
-  local s=''
-  # Icon directory with one 32x32 image of 256 colours: 40 header + 1024 palette + 1024 pixels + 128 mask.
-  s+=$(le16 0)$(le16 1)$(le16 1)
-  s+='\x20\x20\x00\x00'$(le16 1)$(le16 8)$(le32 2216)$(le32 22)
-  s+=$(le32 40)$(le32 32)$(le32 64)$(le16 1)$(le16 8)$(le32 0)$(le32 1152)$(le32 0)$(le32 0)$(le32 256)$(le32 0)
-  local k c
+  local y x c
+  for ((y = 0; y < 32; y++)); do
+    if [ ${#rows[$y]} -ne 32 ]; then echo "make_icons: $file: row $y is ${#rows[$y]} wide" >&2; exit 1; fi
+    for ((x = 0; x < 32; x++)); do
+      c=${rows[$y]:$x:1}
+      [ "$c" = . ] || [ -n "${index[$c]+set}" ] || { echo "make_icons: $file: no colour for '$c'" >&2; exit 1; }
+    done
+  done
+
+  local -a scales=(1 2 3 4)
+  local palette_bytes='' k r g b byte
   for ((k = 0; k < 256; k++)); do
     if [ $k -lt ${#colours[@]} ]; then
       read -r r g b <<< "${colours[$k]}"
-      s+=$(printf '\\x%02x\\x%02x\\x%02x\\x00' "$b" "$g" "$r")
+      printf -v byte '\\x%02x\\x%02x\\x%02x\\x00' "$b" "$g" "$r"
+      palette_bytes+=$byte
     else
-      s+='\x00\x00\x00\x00'
+      palette_bytes+='\x00\x00\x00\x00'
     fi
   done
-  local y x row mask bits
-  # Pixels, bottom row first.
-  for ((y = 31; y >= 0; y--)); do
-    row=${rows[$y]}
-    if [ ${#row} -ne 32 ]; then echo "make_icons: $file: row $y is ${#row} wide" >&2; exit 1; fi
-    for ((x = 0; x < 32; x++)); do
-      c=${row:$x:1}
-      if [ "$c" = . ]; then s+='\x00'; continue; fi
-      [ -n "${index[$c]+set}" ] || { echo "make_icons: $file: no colour for '$c'" >&2; exit 1; }
-      s+=$(printf '\\x%02x' "${index[$c]}")
-    done
+
+  # The icon directory: one entry per size, the images after it in the same order.
+  local s='' n=${#scales[@]} f size image offset
+  offset=$((6 + 16 * n))
+  put16 s 0; put16 s 1; put16 s "$n"
+  for f in "${scales[@]}"; do
+    size=$((32 * f))
+    image=$((40 + 1024 + size * size + size / 8 * size))
+    printf -v byte '\\x%02x\\x%02x\\x00\\x00' $((size & 255)) $((size & 255))  # 256 would be 0
+    s+=$byte; put16 s 1; put16 s 8; put32 s "$image"; put32 s "$offset"
+    offset=$((offset + image))
   done
-  # Transparency mask, one bit a pixel, bottom row first.
-  for ((y = 31; y >= 0; y--)); do
-    row=${rows[$y]}
-    for ((byte = 0; byte < 4; byte++)); do
-      bits=0
-      for ((x = 0; x < 8; x++)); do
-        [ "${row:$((byte * 8 + x)):1}" = . ] && bits=$((bits | (128 >> x)))
+
+  local row_px row_mask bits rep t
+  for f in "${scales[@]}"; do
+    size=$((32 * f))
+    put32 s 40; put32 s "$size"; put32 s $((2 * size)); put16 s 1; put16 s 8; put32 s 0
+    put32 s $((size * size + size / 8 * size)); put32 s 0; put32 s 0; put32 s 256; put32 s 0
+    s+=$palette_bytes
+    # Pixels, bottom row first, each art pixel f wide and f high.
+    for ((y = 31; y >= 0; y--)); do
+      row_px=''
+      for ((x = 0; x < 32; x++)); do
+        c=${rows[$y]:$x:1}
+        if [ "$c" = . ]; then byte='\x00'; else printf -v byte '\\x%02x' "${index[$c]}"; fi
+        for ((rep = 0; rep < f; rep++)); do row_px+=$byte; done
       done
-      s+=$(printf '\\x%02x' "$bits")
+      for ((rep = 0; rep < f; rep++)); do s+=$row_px; done
+    done
+    # Transparency mask, one bit a pixel, bottom row first.
+    for ((y = 31; y >= 0; y--)); do
+      row_mask=''
+      bits=0
+      for ((t = 0; t < size; t++)); do
+        [ "${rows[$y]:$((t / f)):1}" = . ] && bits=$((bits | (128 >> (t % 8))))
+        if [ $((t % 8)) -eq 7 ]; then
+          printf -v byte '\\x%02x' "$bits"
+          row_mask+=$byte
+          bits=0
+        fi
+      done
+      for ((rep = 0; rep < f; rep++)); do s+=$row_mask; done
     done
   done
   printf '%b' "$s" > "$file.tmp"

@@ -1,0 +1,385 @@
+// The program at a display scale: 100 %, 150 % and 200 % on screens that laptops have at those
+// scales. The runner sets the prefix's dpi and virtual desktop from the scenario's layout
+// (tests/e2e/layouts/scale_*.sh) before anything starts; the program finds them as a user's system
+// would show them.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+using namespace e2e;
+
+namespace {
+
+// Where the two windows stand, in pixels, worked out by hand from the placement rules with the
+// windows' sizes of the layout: the dialog is 7200 x 1425 twips, the memo window 6030 x 7830, and
+// 1440 twips make an inch of `dpi` pixels.
+//   dialog: right = screen width - W/8, bottom = screen height - H/4, left = right - W, top = bottom - H
+//   memo:   right = screen width - Wm/8, bottom = the dialog's top edge, left = right - Wm
+// The system's frames and captions may need more room than the layout counts on: a window then grows
+// up (and left), its right and bottom edges staying where the rule puts them. `dialog_top` is the
+// top before any growth; the memo window's top follows from the dialog's real one.
+struct Place {
+  int dpi;
+  int screen_width, screen_height;
+  int dialog_left, dialog_top, dialog_right, dialog_bottom;
+  int memo_left, memo_right, memo_height;
+};
+
+const Place kPlaces[] = {
+    // 100 %: W 480, W/8 60, H 95, H/4 23.75 -> 24; Wm 402, Wm/8 50.25 -> 50, Hm 522.
+    {96, 1366, 768, 826, 649, 1306, 744, 914, 1316, 522},
+    // 150 %: W 720, W/8 90, H 142.5 -> 143, H/4 35.625 -> 36; Wm 603, Wm/8 75.375 -> 75, Hm 783.
+    {144, 1920, 1080, 1110, 901, 1830, 1044, 1242, 1845, 783},
+    // 200 %: W 960, W/8 120, H 190, H/4 47.5 -> 48; Wm 804, Wm/8 100.5 -> 101, Hm 1044.
+    {192, 2560, 1600, 1480, 1362, 2440, 1552, 1655, 2459, 1044},
+};
+
+// Where some of the dialog's controls stand in its client area, in pixels: each edge of the layout's
+// twips (a frame's option buttons counted from the frame) converted on its own.
+struct ControlPlace {
+  const char* name;
+  RECT at96, at144, at192;
+};
+
+const ControlPlace kControls[] = {
+    // 6120, 1080, 975 x 255 twips: right 7095, bottom 1335.
+    {"Command1", {408, 72, 473, 89}, {612, 108, 710, 134}, {816, 144, 946, 178}},
+    // 4440, 720, 1575 x 615: right 6015, bottom 1335.
+    {"Frame3", {296, 48, 401, 89}, {444, 72, 602, 134}, {592, 96, 802, 178}},
+    // 840, 240 in Frame3, 615 x 255: 5280, 960 to 5895, 1215.
+    {"Option6", {352, 64, 393, 81}, {528, 96, 590, 122}, {704, 128, 786, 162}},
+    // 240, 480, 2295 x 255: right 2535, bottom 735.
+    {"Label1", {16, 32, 169, 49}, {24, 48, 254, 74}, {32, 64, 338, 98}},
+};
+
+const RECT& control_place(const ControlPlace& c, int dpi) { return dpi == 96 ? c.at96 : dpi == 144 ? c.at144 : c.at192; }
+
+std::string rect_text(const RECT& r) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "(%ld,%ld)-(%ld,%ld)", static_cast<long>(r.left), static_cast<long>(r.top),
+                static_cast<long>(r.right), static_cast<long>(r.bottom));
+  return buf;
+}
+
+// The per-monitor functions of Windows 10, looked up: the driver builds for Windows 7 as well.
+template <class F>
+F user32(const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+int metric(int index, int dpi) {
+  static const auto for_dpi = user32<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
+  return for_dpi ? for_dpi(index, static_cast<UINT>(dpi)) : GetSystemMetrics(index);
+}
+
+NONCLIENTMETRICSW nonclient_metrics(int dpi) {
+  static const auto for_dpi = user32<BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT)>("SystemParametersInfoForDpi");
+  NONCLIENTMETRICSW m{};
+  m.cbSize = sizeof m;
+  if (!for_dpi || !for_dpi(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0, static_cast<UINT>(dpi)))
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0);
+  return m;
+}
+
+// The width and height of a text in a font, as the system measures it.
+SIZE text_size(const LOGFONTW& lf, const std::string& text) {
+  SIZE s{0, 0};
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ old = SelectObject(dc, font);
+  const std::wstring w = widen(text);
+  GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &s);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  s.cy = tm.tmHeight;
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+  return s;
+}
+
+// The program's controls show their texts in "ＭＳ Ｐゴシック" at 9 points (the clock label bold).
+LOGFONTW control_font(int dpi, bool bold) {
+  LOGFONTW lf{};
+  lf.lfHeight = -MulDiv(9, dpi, 72);
+  lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+  lf.lfCharSet = SHIFTJIS_CHARSET;
+  lstrcpynW(lf.lfFaceName, L"ＭＳ Ｐゴシック", LF_FACESIZE);
+  return lf;
+}
+
+enum class Shape { Label, Button, Option, Frame };
+
+// A control's text shows whole: it fits beside what the control draws around it (a button's edges,
+// an option button's circle, a frame's line) and in its height.
+bool caption_fits(HWND top, const char* name, Shape shape, int dpi, bool bold = false) {
+  HWND c = control(top, control_id(name));
+  RECT client{};
+  GetClientRect(c, &client);
+  const std::string t = text(c);
+  const SIZE need = text_size(control_font(dpi, bold), t);
+  const int edge = metric(SM_CXEDGE, dpi);
+  int room = client.right, room_y = client.bottom;
+  switch (shape) {
+    case Shape::Label: break;
+    case Shape::Button: room -= 2 * edge; room_y -= 2 * edge; break;
+    case Shape::Option: room -= metric(SM_CXMENUCHECK, dpi) + MulDiv(3, dpi, 96); break;
+    case Shape::Frame: room -= 2 * MulDiv(8, dpi, 96); room_y = need.cy; break;  // the text sits on the line
+  }
+  const bool ok = need.cx <= room && need.cy <= room_y;
+  if (!ok)
+    note(std::string(name) + " \"" + t + "\" needs " + std::to_string(need.cx) + "x" + std::to_string(need.cy) +
+         " pixels, has " + std::to_string(room) + "x" + std::to_string(room_y));
+  return ok;
+}
+
+// A window's title shows whole in its caption bar beside the icon and the close box.
+bool title_fits(HWND top, int dpi, bool tool_window) {
+  const NONCLIENTMETRICSW m = nonclient_metrics(dpi);
+  const std::string t = text(top);
+  const SIZE need = text_size(tool_window ? m.lfSmCaptionFont : m.lfCaptionFont, t);
+  const RECT r = rect(top);
+  int room = r.right - r.left - 2 * (metric(SM_CXFRAME, dpi) + metric(SM_CXPADDEDBORDER, dpi));
+  const LONG style = GetWindowLongW(top, GWL_STYLE);
+  if (style & WS_SYSMENU) room -= (tool_window ? m.iSmCaptionWidth : m.iCaptionWidth) + metric(SM_CXSMICON, dpi);
+  const bool ok = need.cx <= room;
+  if (!ok) note("title \"" + t + "\" needs " + std::to_string(need.cx) + " pixels, has " + std::to_string(room));
+  return ok;
+}
+
+// Every named control lies whole inside its window's client area and is shown.
+bool controls_inside(HWND top, std::initializer_list<const char*> names) {
+  RECT client;
+  GetClientRect(top, &client);
+  MapWindowPoints(top, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  bool inside = true;
+  for (const char* name : names) {
+    HWND c = control(top, control_id(name));
+    const RECT cr = rect(c);
+    if (!c || !IsWindowVisible(c) || cr.left < client.left || cr.top < client.top || cr.right > client.right ||
+        cr.bottom > client.bottom) {
+      inside = false;
+      note(std::string("not whole inside the client area: ") + name + " " + rect_text(cr) + " in " +
+           rect_text(client));
+    }
+  }
+  return inside;
+}
+
+// What the screen shows in a rectangle: rows from the top, three bytes a pixel (blue, green, red).
+std::vector<std::uint8_t> capture_area(const RECT& area) {
+  const int w = area.right - area.left, h = area.bottom - area.top;
+  std::vector<std::uint8_t> out;
+  if (w <= 0 || h <= 0) return out;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  if (HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0)) {
+    HGDIOBJ old = SelectObject(mem, dib);
+    if (BitBlt(mem, 0, 0, w, h, screen, area.left, area.top, SRCCOPY | CAPTUREBLT)) {
+      GdiFlush();
+      const auto* p = static_cast<const std::uint8_t*>(bits);
+      const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
+      for (int y = 0; y < h; ++y) out.insert(out.end(), p + stride * y, p + stride * y + 3 * w);
+    }
+    SelectObject(mem, old);
+    DeleteObject(dib);
+  }
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return out;
+}
+
+// The box of the pixels in a rectangle of the screen that show a colour (0xRRGGBB), in screen
+// coordinates; empty when none does.
+RECT box_of_colour(const RECT& area, std::uint32_t rgb) {
+  RECT box{area.right, area.bottom, area.left, area.top};
+  const std::vector<std::uint8_t> px = capture_area(area);
+  const int w = area.right - area.left;
+  for (std::size_t k = 0; k + 2 < px.size(); k += 3) {
+    if (!near_colour((px[k + 2] << 16) | (px[k + 1] << 8) | px[k], rgb, 20)) continue;
+    const LONG x = area.left + static_cast<LONG>(k / 3 % w), y = area.top + static_cast<LONG>(k / 3 / w);
+    box.left = std::min(box.left, x);
+    box.top = std::min(box.top, y);
+    box.right = std::max(box.right, x + 1);
+    box.bottom = std::max(box.bottom, y + 1);
+  }
+  return box;
+}
+
+// Waits until the windows have painted and what they show stays the same over a few looks.
+void settle(std::initializer_list<HWND> windows) {
+  RECT all{0, 0, 0, 0};
+  for (HWND h : windows) {
+    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    const RECT r = rect(h);
+    UnionRect(&all, &all, &r);
+  }
+  std::vector<std::uint8_t> last;
+  int same = 0;
+  eventually([&] {
+    auto now = capture_area(all);
+    same = (!now.empty() && now == last) ? same + 1 : 0;
+    last = std::move(now);
+    return same >= 2;
+  }, 10000);
+}
+
+// The dialog's controls stand where the layout puts them at a dpi, counted from its client area.
+bool controls_laid_out(HWND top, int dpi) {
+  bool ok = true;
+  for (const ControlPlace& c : kControls) {
+    RECT at = rect(control(top, control_id(c.name)));
+    MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&at), 2);
+    if (!EqualRect(&at, &control_place(c, dpi))) {
+      ok = false;
+      note(std::string(c.name) + " stands at " + rect_text(at) + ", laid out at " + rect_text(control_place(c, dpi)));
+    }
+  }
+  return ok;
+}
+
+// The label's text is drawn in a font of the dpi: its ink is as wide as the text measures in the
+// program's font at that dpi (twice as wide at 200 % as at 100 %).
+bool text_drawn_at(HWND label, int dpi) {
+  const SIZE want = text_size(control_font(dpi, false), text(label));
+  const RECT ink = box_of_colour(rect(label), 0x000000);
+  const int seen = ink.right - ink.left, seen_high = ink.bottom - ink.top;
+  // The ink is a few pixels narrower than the text's advance (the last character's right bearing)
+  // and lower than the font's line, but not by much.
+  const bool ok = seen <= want.cx && want.cx - seen <= std::max<LONG>(3, want.cx / 40) && seen_high <= want.cy &&
+                  seen_high * 20 >= want.cy * 13;
+  if (!ok)
+    note("the text's ink is " + std::to_string(seen) + "x" + std::to_string(seen_high) + " pixels, the text " +
+         std::to_string(want.cx) + "x" + std::to_string(want.cy));
+  return ok;
+}
+
+void at_scale(Run& r, int dpi) {
+  const Place* want = nullptr;
+  for (const Place& p : kPlaces)
+    if (p.dpi == dpi) want = &p;
+  if (!want) return;
+
+  // The system as the program will see it.
+  HDC dc = GetDC(nullptr);
+  const int seen_dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  ReleaseDC(nullptr, dc);
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  if (!check(seen_dpi == dpi && sw == want->screen_width && sh == want->screen_height,
+             "the display is " + std::to_string(dpi) + " dpi, " + std::to_string(want->screen_width) + "x" +
+                 std::to_string(want->screen_height) + " (seen " + std::to_string(seen_dpi) + " dpi, " +
+                 std::to_string(sw) + "x" + std::to_string(sh) + ")"))
+    return;
+
+  // The layout left a memo: the start opens the memo window and asks nothing.
+  if (!r.start() || !r.find_windows()) return;
+  check(eventually([&] { return visible(r.memo); }), "the memo window opens at the start");
+  // The timed change on: the labels show their running texts.
+  if (!r.open_dialog()) return;
+  click(r.dialog, control_id("Option1"));
+  const bool counting = eventually([&] { return text(r.dlg("Label2")).rfind("壁紙チェンジまであと", 0) == 0; });
+  check(counting, "the countdown runs (" + text(r.dlg("Label2")) + ")");
+  // Both opened from the tray: each placed by its rule, on top.
+  tray_notify(r.pic, WM_RBUTTONDOWN);
+  tray_notify(r.pic, WM_LBUTTONDBLCLK);
+  check(eventually([&] { return visible(r.memo) && topmost(r.memo) && topmost(r.dialog); }),
+        "the dialog and the memo window are open on top");
+
+  const RECT d = rect(r.dialog), m = rect(r.memo);
+  note("screen " + std::to_string(sw) + "x" + std::to_string(sh) + " at " + std::to_string(dpi) + " dpi: dialog " +
+       rect_text(d) + ", memo window " + rect_text(m));
+  check(d.right == want->dialog_right,
+        "the dialog's right edge is an eighth of its width from the screen's (" + std::to_string(d.right) +
+            ", wanted " + std::to_string(want->dialog_right) + ")");
+  check(d.bottom == want->dialog_bottom,
+        "the dialog's bottom edge is a quarter of its height from the screen's (" + std::to_string(d.bottom) +
+            ", wanted " + std::to_string(want->dialog_bottom) + ")");
+  check(d.left <= want->dialog_left && d.top <= want->dialog_top && d.left >= 0 && d.top >= 0,
+        "the dialog is at least its laid-out size, grown up and left only, and on the screen (left " +
+            std::to_string(want->dialog_left) + ", top " + std::to_string(want->dialog_top) + " before growing)");
+  check(m.right == want->memo_right,
+        "the memo window's right edge is an eighth of its width from the screen's (" + std::to_string(m.right) +
+            ", wanted " + std::to_string(want->memo_right) + ")");
+  check(m.bottom == d.top,
+        "the memo window's bottom edge is on the dialog's top edge (" + std::to_string(m.bottom) + ", dialog top " +
+            std::to_string(d.top) + ")");
+  check(m.left <= want->memo_left && m.bottom - m.top >= want->memo_height && m.top >= 0,
+        "the memo window is at least its laid-out size (left " + std::to_string(want->memo_left) + ", " +
+            std::to_string(want->memo_height) + " high) and on the screen");
+
+  check(controls_inside(r.dialog, {"Frame1", "Option1", "Option2", "Frame2", "Option4", "Option3", "Frame3",
+                                   "Option5", "Option6", "Command3", "Picture1", "Command4", "Command5", "Command2",
+                                   "Command1", "HScroll1", "Label3", "Label2", "Label1"}),
+        "every control of the dialog lies whole inside its client area");
+  check(controls_inside(r.memo, {"Text1", "Command2", "Command3", "Command1"}),
+        "every control of the memo window lies whole inside its client area");
+  check(controls_laid_out(r.dialog, dpi), "the dialog's controls stand where the layout puts them at this scale");
+
+  bool fits = true;
+  for (const char* name : {"Command4", "Command5", "Command2", "Command1"})
+    fits &= caption_fits(r.dialog, name, Shape::Button, dpi);
+  for (const char* name : {"Option1", "Option2", "Option4", "Option3", "Option5", "Option6"})
+    fits &= caption_fits(r.dialog, name, Shape::Option, dpi);
+  for (const char* name : {"Frame1", "Frame2", "Frame3"}) fits &= caption_fits(r.dialog, name, Shape::Frame, dpi);
+  for (const char* name : {"Label1", "Label2"}) fits &= caption_fits(r.dialog, name, Shape::Label, dpi);
+  fits &= caption_fits(r.dialog, "Label3", Shape::Label, dpi, true);
+  for (const char* name : {"Command2", "Command3", "Command1"}) fits &= caption_fits(r.memo, name, Shape::Button, dpi);
+  check(fits, "every caption of the two windows shows whole in its control's font at this scale");
+  check(title_fits(r.dialog, dpi, false) && title_fits(r.memo, dpi, true), "both windows' titles show whole");
+
+  // The change button shows the program's icon at the size the system gives large icons at this
+  // scale (32 pixels at 100 %, 48 at 150 %, 64 at 200 %), not at 32 pixels whatever the scale.
+  const int big = metric(SM_CXICON, dpi);
+  RECT inner = rect(r.dlg("Command3"));
+  InflateRect(&inner, -3 * metric(SM_CXEDGE, dpi), -3 * metric(SM_CXEDGE, dpi));
+  settle({r.dialog, r.memo});
+  check(text_drawn_at(r.dlg("Label1"), dpi), "the labels' texts are drawn in a font of this scale");
+  const RECT frame = box_of_colour(inner, 0x181820);
+  check(std::abs(frame.right - frame.left - 30 * big / 32) <= 1 && std::abs(frame.bottom - frame.top - 26 * big / 32) <= 1,
+        "the change button's icon is drawn " + std::to_string(big) + " pixels large (its frame " +
+            std::to_string(frame.right - frame.left) + "x" + std::to_string(frame.bottom - frame.top) + ", wanted " +
+            std::to_string(30 * big / 32) + "x" + std::to_string(26 * big / 32) + ")");
+
+  r.shot((L"scale_" + std::to_wstring(dpi) + L".bmp").c_str());
+
+  // The dialog moved to a monitor at 100 %: the system tells it the new dpi, and it lays its
+  // controls out again with fonts and icons of that scale, its bottom-right corner where it was.
+  // (Wine draws every frame at its one dpi, so the client area is what is checked here.)
+  if (dpi != 96) {
+    SendMessageTimeoutW(r.dialog, WM_DPICHANGED, MAKEWPARAM(96, 96), 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    const RECT moved = rect(r.dialog);
+    note("moved to 96 dpi: dialog " + rect_text(moved));
+    check(moved.right == d.right && moved.bottom == d.bottom && moved.right - moved.left == 480,
+          "moved to 96 dpi the dialog is 480 pixels wide, its bottom-right corner where it was");
+    check(controls_laid_out(r.dialog, 96), "its controls stand where the layout puts them at 96 dpi");
+    settle({r.dialog});
+    check(text_drawn_at(r.dlg("Label1"), 96), "its labels' texts are drawn in a font of 96 dpi");
+    r.shot((L"scale_" + std::to_wstring(dpi) + L"_moved_to_96.bmp").c_str());
+    SendMessageTimeoutW(r.dialog, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    const RECT back = rect(r.dialog);
+    check(EqualRect(&back, &d) && controls_laid_out(r.dialog, dpi),
+          "back at " + std::to_string(dpi) + " dpi it is as before (" + rect_text(back) + ")");
+  }
+  r.quit(false);
+}
+
+void scale_96(Run& r) { at_scale(r, 96); }
+void scale_144(Run& r) { at_scale(r, 144); }
+void scale_192(Run& r) { at_scale(r, 192); }
+
+ScenarioRegistration reg_96(L"scale_96", scale_96);
+ScenarioRegistration reg_144(L"scale_144", scale_144);
+ScenarioRegistration reg_192(L"scale_192", scale_192);
+
+}  // namespace
