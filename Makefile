@@ -78,9 +78,13 @@ longrun: sanitize
 	$(SANITIZER_ENV) ZEL_LONGRUN_TICKS=$(LONGRUN_TICKS) build/sanitize/tests/unit/unit_tests --gtest_filter='LongRun.*'
 
 # The Windows program and the end-to-end test driver, cross-compiled with MinGW-w64: 64-bit (the
-# product, build/windows) and 32-bit (build/windows32).
+# product, build/windows) and 32-bit (build/windows32), each with the notices of the libraries it
+# holds beside it. The picture libraries are built from Debian's source packages once per
+# architecture into build/codecs/ (scripts/windows-codecs; the configure step would do it too).
 windows:
 	scripts/setup windows
+	JOBS=$(JOBS) scripts/windows-codecs x86_64
+	JOBS=$(JOBS) scripts/windows-codecs i686
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 	cmake --preset windows32 >/dev/null
