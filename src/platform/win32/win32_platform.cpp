@@ -3,7 +3,6 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
-#include <wincodec.h>
 
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_windows.h"
@@ -26,7 +25,6 @@ class Win32Platform::ModalScope {
 Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance), calls_(*this) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
-  com_ready_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   if (HDC dc = GetDC(nullptr)) {
     dpi_ = GetDeviceCaps(dc, LOGPIXELSX);
     ReleaseDC(nullptr, dc);
@@ -37,12 +35,10 @@ Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance), calls_(*
 }
 
 Win32Platform::~Win32Platform() {
-  if (wic_factory_) wic_factory_->Release();
   for (auto& [key, f] : fonts_) DeleteObject(f);
   for (auto& [key, i] : icons_) DestroyIcon(i);
   for (auto& [key, b] : brushes_) DeleteObject(b);
   if (instance_mutex_) CloseHandle(instance_mutex_);
-  if (com_ready_) CoUninitialize();
 }
 
 // ---- units, fonts, icons, brushes ----

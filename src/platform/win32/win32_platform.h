@@ -18,8 +18,6 @@
 #include <memory>
 #include <vector>
 
-struct IWICImagingFactory;
-
 namespace zel::platform::win32 {
 
 class WindowPeer;
@@ -130,7 +128,6 @@ class Win32Platform : public Platform {
   bool session_ended_ = false;
   int modal_depth_ = 0;
   HANDLE instance_mutex_ = nullptr;
-  bool com_ready_ = false;
   UINT taskbar_created_ = 0;
   WindowPeer* main_window_ = nullptr;
   std::vector<WindowPeer*> windows_;
@@ -141,7 +138,6 @@ class Win32Platform : public Platform {
   std::map<std::string, HFONT> fonts_;
   std::map<std::pair<std::string, int>, HICON> icons_;
   std::map<COLORREF, HBRUSH> brushes_;
-  IWICImagingFactory* wic_factory_ = nullptr;  // made at the first picture
 
   friend class WindowPeer;
 };

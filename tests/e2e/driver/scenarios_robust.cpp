@@ -285,7 +285,7 @@ void robust_dll(Run& r) {
   if (!start_first(r)) return;
   if (!r.open_dialog()) return;
   // The start showed b_green.jpg; change-now shows c_blue.gif, a_red.bmp, b_green.jpg: every
-  // picture went through the imaging component.
+  // decoder of the program ran.
   bool handled = true;
   for (int k = 0; k < 3; ++k) handled &= change_now(r);
   Bitmap b;
