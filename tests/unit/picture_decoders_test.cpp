@@ -485,6 +485,17 @@ TEST(GifDecoder, FramePlacedOnTheScreenWithBlackAroundIt) {
   }
 }
 
+TEST(GifDecoder, NoColourTableAtAllDrawsGreyLevels) {
+  // Neither a global nor a local table: index i is grey level i (here every pixel is 128).
+  auto pic = open_picture(fixture("../hostile/made-gif-no-colour-table.gif"));
+  ASSERT_NE(pic, nullptr);
+  Pixels px;
+  ASSERT_TRUE(decode_full(*pic, px));
+  ASSERT_EQ(px.width, 8);
+  ASSERT_EQ(px.height, 6);
+  for (int i = 0; i < 48; ++i) EXPECT_EQ(pixel(px, i % 8, i / 8), (Rgb{128, 128, 128})) << "pixel " << i;
+}
+
 TEST(GifDecoder, CutShortFails) {
   for (const char* file : {"trunc-x-trans-interlaced-mid-lzw.gif", "trunc-in-global-colour-table.gif", "header-only-13B.gif"}) {
     auto pic = open_picture(fixture(file));

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 
 #include "harness.h"
 #include "platform/codecs/decoders.h"
@@ -50,8 +53,9 @@ const std::set<std::string> kNeverLoads = {
     "gif-derived-header-only-13B.gif",
     "gif-derived-trunc-in-global-colour-table.gif",
 };
-// Whole pictures under a name of another kind: the content decides, not the name.
-const std::set<std::string> kAlwaysLoads = {"made-jpeg-named.gif", "made-gif-named.bmp"};
+// Whole pictures under a name of another kind: the content decides, not the name. A GIF without any
+// colour table is drawn in grey levels.
+const std::set<std::string> kAlwaysLoads = {"made-jpeg-named.gif", "made-gif-named.bmp", "made-gif-no-colour-table.gif"};
 
 const std::vector<std::uint8_t> kEarlierBitmap = make_bmp(8, 6, 0x123456u);
 
@@ -173,6 +177,40 @@ TEST_F(HostilePictureTest, AFolderWithOnlyBadPicturesNeverSetsAWallpaper) {
   EXPECT_EQ(read_bytes(data("zel_vazu.bmp")), kEarlierBitmap);
   EXPECT_EQ(message_texts(), start_messages);  // only the start's own (no memo yet)
   for (const auto& m : sys.messages) EXPECT_EQ(m.text.find("画像"), std::string::npos) << m.text;
+}
+
+// What each fixture does, written down in tests/fixtures/hostile/outcomes.txt ("shown NAME" or
+// "refused NAME"): the end-to-end tests hold zel_vazu.exe to the same table, so the decoders tested
+// here are shown to be the ones the exe ships. A change here prints the table as it now is.
+TEST_F(HostilePictureTest, EachFixtureIsShownOrRefusedAsTheOutcomeTableSays) {
+  std::map<std::string, std::string> table;
+  {
+    std::ifstream in(hostile_dir() / "outcomes.txt");
+    std::string outcome, name;
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream words(line);
+      words >> outcome >> name;
+      table[name] = outcome;
+    }
+  }
+  std::string now, differences;
+  for (const auto& name : hostile_pictures()) {
+    // One picture alone in a folder, fitted to the screen the end-to-end tests have.
+    TempFolder alone;
+    platform::memory::MemoryPlatform p(alone.str());
+    p.screen = {1024, 768};
+    fs::copy_file(hostile_dir() / name, alone.path() / name);
+    fs::create_directories(alone.path() / "zel");
+    zel_vazu probe(p);
+    probe.vazu_c();
+    const std::string outcome = p.memory_calls().wallpaper.empty() ? "refused" : "shown";
+    now += outcome + " " + name + "\n";
+    if (table[name] != outcome) differences += "  " + name + ": " + outcome + ", the table says '" + table[name] + "'\n";
+    table.erase(name);
+  }
+  for (const auto& [name, outcome] : table) differences += "  " + name + ": in the table, not a fixture\n";
+  EXPECT_TRUE(differences.empty()) << differences << "The table as it now is:\n" << now;
 }
 
 // ---------------------------------------------------------------------------------------------

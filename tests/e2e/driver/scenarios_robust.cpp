@@ -3,6 +3,7 @@
 // and hundreds of changes in a row.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "run.h"
 
@@ -113,10 +114,13 @@ bool all_one_colour(const Bitmap& b, std::uint32_t want, std::string& seen) {
 // ---------------------------------------------------------------------------------------------
 
 // A program folder whose name has a character outside code page 932 (C:\壁紙🌸), holding hostile
-// pictures and one good one, 写真🌸.bmp (160x120 green, the screen's 4:3). Its subfolder only_bad
-// holds a copy of the program with hostile pictures only.
+// pictures and two that show: 写真🌸.bmp (160x120 green, the screen's 4:3) and a GIF without any
+// colour table, drawn in grey levels (all index 128: grey). Its subfolder only_bad holds a copy of
+// the program with hostile pictures only, all_hostile one with every hostile fixture and the table
+// of what each does (outcomes.txt, which the unit tests check against the native decoders).
 void robust_pictures(Run& r) {
   const std::wstring good = L"写真🌸.bmp";
+  const std::map<std::wstring, std::uint32_t> shows = {{good, kGreen}, {L"made-gif-no-colour-table.gif", 0x808080}};
   const std::vector<std::wstring> names = picture_names(r.program.folder);
   const auto at = std::find(names.begin(), names.end(), good);
   if (!check(names.size() > 10 && at != names.end(), "the folder holds the hostile pictures and " + narrow(good) + " (" +
@@ -134,12 +138,13 @@ void robust_pictures(Run& r) {
   if (!r.open_dialog()) return;
 
   Stamp before = stamp(bmp);
-  if (good_at == 1) check(before.exists, "the start showed the good picture");
-  std::vector<std::uint8_t> shown;  // the bitmap of the good picture, the first time it is written
-  int writes = 0;
+  if (shows.count(names[1])) check(before.exists, "the start showed " + narrow(names[1]));
+  std::map<std::wstring, std::vector<std::uint8_t>> shown;  // each picture's bitmap, the first time it is written
+  int writes = 0, grey_writes = 0;
   bool steady = true, stuck = false;
   for (std::size_t k = 1; k <= clicks && !stuck; ++k) {
     const std::wstring& name = names[(1 + k) % n];
+    const auto colour = shows.find(name);
     const bool handled = change_now(r);
     const bool alive = r.program.running();
     const HWND box = find_message_box(r.pid());
@@ -150,18 +155,18 @@ void robust_pictures(Run& r) {
     if (!handled || !alive || box) {
       why = !alive ? "the program ended" : box ? "a message box opened" : "the click was not handled";
       stuck = true;
-    } else if (wrote != (name == good)) {
+    } else if (wrote != (colour != shows.end())) {
       why = wrote ? "the bitmap was written" : "the bitmap was not written";
     } else if (wrote) {
-      ++writes;
+      (name == good ? writes : grey_writes) += 1;
       Bitmap b;
       std::string seen;
-      if (!b.load(bmp) || !all_one_colour(b, kGreen, seen)) {
-        why = "the bitmap is not the green picture (" + seen + ")";
-      } else if (shown.empty()) {
-        shown = b.bytes;
-      } else if (b.bytes != shown) {
-        why = "the bitmap differs from the good picture's first one";
+      if (!b.load(bmp) || !all_one_colour(b, colour->second, seen)) {
+        why = "the bitmap is not all " + hex(colour->second) + " (" + seen + ")";
+      } else if (!shown.count(name)) {
+        shown[name] = b.bytes;
+      } else if (b.bytes != shown[name]) {
+        why = "the bitmap differs from the picture's first one";
       }
     }
     if (!why.empty()) {
@@ -172,8 +177,10 @@ void robust_pictures(Run& r) {
   }
   check(steady, "change-now " + std::to_string(clicks) +
                     " times through every picture: the program runs on without a message, and only the good "
-                    "picture writes the bitmap");
+                    "picture and the GIF without colours write the bitmap");
   check(writes >= 1, "the good picture was shown " + std::to_string(writes) + " times");
+  check(grey_writes >= 1, "the GIF without any colour table was shown in grey " + std::to_string(grey_writes) +
+                              " times, and the program went on");
   // The folder name cannot be spelled in code page 932: only the wide call keeps it.
   const std::string wallpaper = desktop_value(L"Wallpaper");
   check(wallpaper == bmp_path, "registry Wallpaper is the bitmap in the folder named outside code page 932 (" +
@@ -203,6 +210,57 @@ void robust_pictures(Run& r) {
   check(desktop_value(L"Wallpaper") == wallpaper, "registry Wallpaper is untouched (" + desktop_value(L"Wallpaper") + ")");
   bad.quit(false);
   bad.program.close_handles();
+
+  // Every hostile fixture, each shown or refused as the table says.
+  Run all;
+  all.program.folder = r.program.folder + L"\\all_hostile";
+  all.out = r.out;
+  std::map<std::wstring, std::string> table;
+  {
+    const auto bytes = read_file(all.program.folder + L"\\outcomes.txt");
+    std::string text(bytes.begin(), bytes.end()), line;
+    for (std::size_t from = 0; from < text.size();) {
+      const std::size_t to = std::min(text.find('\n', from), text.size());
+      line = text.substr(from, to - from);
+      from = to + 1;
+      if (line.empty() || line[0] == '#') continue;
+      const std::size_t space = line.find(' ');
+      if (space != std::string::npos) table[widen(line.substr(space + 1))] = line.substr(0, space);
+    }
+  }
+  const std::vector<std::wstring> every = picture_names(all.program.folder);
+  if (!check(every.size() > 150 && every.size() == table.size(),
+             std::to_string(every.size()) + " hostile fixtures in all_hostile, " + std::to_string(table.size()) +
+                 " in the table"))
+    return;
+  if (!start_first(all)) return;
+  if (!all.open_dialog()) return;
+  const std::wstring all_bmp = all.data(L"zel_vazu.bmp");
+  Stamp last = stamp(all_bmp);
+  std::string differences;
+  int shown_count = 0;
+  bool alive = true;
+  // The start showed position 1; the clicks go from position 2 round to 1.
+  for (std::size_t k = 1; k <= every.size() && alive; ++k) {
+    const std::wstring& name = every[(1 + k) % every.size()];
+    alive = change_now(all) && all.program.running() && !find_message_box(all.pid());
+    const Stamp now = stamp(all_bmp);
+    const bool wrote = !(now == last);
+    last = now;
+    Bitmap b;
+    if (wrote && !(b.load(all_bmp) && b.width == GetSystemMetrics(SM_CXSCREEN) &&
+                   b.height == GetSystemMetrics(SM_CYSCREEN))) {
+      differences += " " + narrow(name) + " (a bitmap not of the screen's size)";
+    }
+    shown_count += wrote;
+    const std::string outcome = !alive ? "stuck" : wrote ? "shown" : "refused";
+    if (outcome != table[name]) differences += " " + narrow(name) + " (" + outcome + ", the table says " + table[name] + ")";
+  }
+  check(alive, "change-now through every hostile fixture: the program runs on without a message");
+  check(differences.empty(), "each of the " + std::to_string(every.size()) + " fixtures shown or refused as the table says (" +
+                                 std::to_string(shown_count) + " shown)" + differences);
+  all.quit(false);
+  all.program.close_handles();
 }
 
 ScenarioRegistration robust1(L"robust_pictures", robust_pictures);
