@@ -7,29 +7,9 @@
 
 #include "run.h"
 
-#include <psapi.h>
-
 using namespace e2e;
 
 namespace {
-
-// The first start in a folder without a data folder: its three messages, then the windows.
-bool start_first(Run& r) {
-  if (!r.start()) return false;
-  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
-  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
-  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
-  return r.find_windows();
-}
-
-// Change-now, waited for: the click is sent, so the call returns once the program has handled
-// it, whether the picture loaded or not. A change that hangs or opens a box gives false.
-bool change_now(Run& r) {
-  DWORD_PTR answer = 0;
-  const int id = control_id("Command3");
-  return SendMessageTimeoutW(r.dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(r.dlg("Command3")), SMTO_NORMAL, 30000, &answer) != 0;
-}
 
 // The names the program's list holds, in its order: picture extensions, by name without regard
 // to ASCII case, then byte order.
@@ -61,34 +41,6 @@ std::vector<std::wstring> picture_names(const std::wstring& folder) {
   std::vector<std::wstring> out;
   for (const auto& n : names) out.push_back(widen(n));
   return out;
-}
-
-// A file's identity for telling whether it was written again: the program replaces the bitmap
-// whole, with a new file each time.
-struct Stamp {
-  bool exists = false;
-  FILETIME written{};
-  DWORD index_high = 0, index_low = 0;
-  bool operator==(const Stamp& o) const {
-    return exists == o.exists && written.dwLowDateTime == o.written.dwLowDateTime &&
-           written.dwHighDateTime == o.written.dwHighDateTime && index_high == o.index_high && index_low == o.index_low;
-  }
-};
-
-Stamp stamp(const std::wstring& path) {
-  Stamp s;
-  HANDLE f = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return s;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(f, &info)) {
-    s.exists = true;
-    s.written = info.ftLastWriteTime;
-    s.index_high = info.nFileIndexHigh;
-    s.index_low = info.nFileIndexLow;
-  }
-  CloseHandle(f);
-  return s;
 }
 
 std::string desktop_value(const wchar_t* name) {
@@ -370,59 +322,6 @@ ScenarioRegistration robust2(L"robust_dll", robust_dll);
 }  // namespace
 
 namespace {
-
-struct Usage {
-  DWORD gdi = 0, user = 0, handles = 0;
-  SIZE_T private_bytes = 0, working_set = 0, committed = 0;
-  std::string text() const {
-    return "GDI " + std::to_string(gdi) + ", USER " + std::to_string(user) + ", handles " + std::to_string(handles) +
-           ", private " + std::to_string(private_bytes / 1024) + " KB, working set " + std::to_string(working_set / 1024) +
-           " KB, committed private pages " + std::to_string(committed / 1024) + " KB";
-  }
-};
-
-// The handles a process holds, counted by duplicating each possible value; for systems whose
-// GetProcessHandleCount says nothing about another process.
-DWORD count_handles(HANDLE process) {
-  DWORD n = 0;
-  for (std::uintptr_t v = 4; v < 4 * 8192; v += 4) {
-    HANDLE copy = nullptr;
-    if (DuplicateHandle(process, reinterpret_cast<HANDLE>(v), GetCurrentProcess(), &copy, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS)) {
-      CloseHandle(copy);
-      ++n;
-    }
-  }
-  return n;
-}
-
-// The committed private memory of a process, region by region.
-SIZE_T committed_private(HANDLE process) {
-  SIZE_T total = 0;
-  MEMORY_BASIC_INFORMATION m;
-  for (std::uintptr_t at = 0; VirtualQueryEx(process, reinterpret_cast<void*>(at), &m, sizeof m) == sizeof m;) {
-    if (m.State == MEM_COMMIT && m.Type == MEM_PRIVATE) total += m.RegionSize;
-    const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(m.BaseAddress) + m.RegionSize;
-    if (next <= at) break;
-    at = next;
-  }
-  return total;
-}
-
-Usage usage(HANDLE process) {
-  Usage u;
-  u.gdi = GetGuiResources(process, GR_GDIOBJECTS);
-  u.user = GetGuiResources(process, GR_USEROBJECTS);
-  if (!GetProcessHandleCount(process, &u.handles) || u.handles == 0) u.handles = count_handles(process);
-  PROCESS_MEMORY_COUNTERS_EX m{};
-  m.cb = sizeof m;
-  if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m)) {
-    u.private_bytes = m.PrivateUsage;
-    u.working_set = m.WorkingSetSize;
-  }
-  u.committed = committed_private(process);
-  return u;
-}
 
 // Two pictures, a_red.bmp and b_blue.jpg, each 320x240: change-now a few hundred times, the
 // bitmap alternating between them, and the program's objects, handles and memory do not grow.
