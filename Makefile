@@ -1,7 +1,7 @@
 # make test   installs what is missing, builds everything and runs every test (native, sanitizers, brief fuzzing)
 # make fuzz   runs each fuzz target for FUZZ_SECONDS; make crash-test, make longrun: the longer robustness runs
 # make run    builds zel_vazu.exe (64-bit) and runs it under Wine in a demo folder
-# make bench  installs the peers, builds the benchmarks and times a change against them
+# make bench  installs the peers, builds the benchmarks and the exe, and times a change against them
 JOBS ?= $(shell nproc)
 
 .PHONY: test unit native setup clean windows e2e run bench sanitize fuzz fuzz-build fuzz-ci crash-test longrun
@@ -104,7 +104,8 @@ test: unit sanitize fuzz-ci e2e
 clean:
 	rm -rf build
 
-bench:
+# The comparison includes zel_vazu.exe (64-bit) under Wine, so the Windows build comes first.
+bench: windows
 	scripts/setup bench
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build build/bench -j $(JOBS) --target zel_change_once zel_bench_gen zel_bench
