@@ -1,5 +1,7 @@
-// Picture decoders of the native build, over Debian's kept libraries: TurboJPEG for JPEG, giflib
-// for GIF, stb_image for BMP. The format is told by the file's first bytes, not by its name.
+// The picture decoders of every build, the Windows program's included: TurboJPEG for JPEG, giflib
+// for GIF, the BMP reader for BMP, over the libraries Debian keeps (linked from its packages in the
+// native build, built from its source packages for Windows). The format is told by the file's first
+// bytes, not by its name.
 #pragma once
 
 #include <cstdint>
