@@ -1,7 +1,7 @@
 # make test   installs what is missing, builds everything and runs every test (native, sanitizers, brief fuzzing)
 # make fuzz   runs each fuzz target for FUZZ_SECONDS; make crash-test, make longrun: the longer robustness runs
 # make run    builds zel_vazu.exe (64-bit) and runs it under Wine in a demo folder
-# make bench  installs the peers, builds the benchmarks and times a change against them
+# make bench  installs the peers, builds the benchmarks and the exe, and times a change against them
 JOBS ?= $(shell nproc)
 
 .PHONY: test unit native setup clean windows e2e win32-crash run bench sanitize fuzz fuzz-build fuzz-ci crash-test longrun
@@ -86,9 +86,13 @@ longrun: sanitize
 	$(SANITIZER_ENV) ZEL_LONGRUN_TICKS=$(LONGRUN_TICKS) build/sanitize/tests/unit/unit_tests --gtest_filter='LongRun.*'
 
 # The Windows program and the end-to-end test driver, cross-compiled with MinGW-w64: 64-bit (the
-# product, build/windows) and 32-bit (build/windows32).
+# product, build/windows) and 32-bit (build/windows32), each with the notices of the libraries it
+# holds beside it. The picture libraries are built from Debian's source packages once per
+# architecture into build/codecs/ (scripts/windows-codecs; the configure step would do it too).
 windows:
 	scripts/setup windows
+	JOBS=$(JOBS) scripts/windows-codecs x86_64
+	JOBS=$(JOBS) scripts/windows-codecs i686
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 	cmake --preset windows32 >/dev/null
@@ -108,7 +112,8 @@ test: unit sanitize fuzz-ci e2e win32-crash
 clean:
 	rm -rf build
 
-bench:
+# The comparison includes zel_vazu.exe (64-bit) under Wine, so the Windows build comes first.
+bench: windows
 	scripts/setup bench
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build build/bench -j $(JOBS) --target zel_change_once zel_bench_gen zel_bench

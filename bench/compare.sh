@@ -6,19 +6,79 @@
 # set (what /usr/bin/time -f %M reports, read here from wait4). PSNR is measured on the picture area
 # against ImageMagick's Lanczos resize of the whole picture.
 #
+# The shipped program joins the 1920x1080 jobs in the same rounds: zel_vazu.exe (64-bit, build/windows)
+# runs under Wine in a 1920x1080 virtual desktop, and tests/e2e/driver times change-now from the
+# click to the bitmap replaced, the picture the only one in the program's folder. Its memory is its
+# working set (resident) after the change, beside the figure idle before its first change.
+#
 #   bench/compare.sh [BUILD_DIR]      (default build/bench; zel_change_once and zel_bench_gen built)
+#   ZEL_EXE_BUILD=DIR                 the exe's build folder (default build/windows; "none" leaves it out)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
 build=$(cd "${1:-$here/../build/bench}" && pwd)
 pictures="$build/bench/pictures"
 "$build/bench/zel_bench_gen" "$pictures"
 work=$(mktemp -d "${TMPDIR:-/tmp}/zel_compare.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+
+exe_build=${ZEL_EXE_BUILD:-$root/build/windows}
+export ZEL_EXE_IDLE=""
+cleanup() {
+  if [ -n "$ZEL_EXE_IDLE" ]; then
+    wine 'C:\e2e_driver.exe' bench_quit 'C:\bench\app' 'C:\bench\store' >/dev/null 2>&1 || true
+  fi
+  if [ -n "${WINEPREFIX:-}" ]; then zel_stop_wine; fi
+  if [ -n "${ZEL_XVFB_PID:-}" ]; then zel_stop_xvfb; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+if [ "$exe_build" != none ]; then
+  [ -f "$exe_build/zel_vazu.exe" ] && [ -f "$exe_build/e2e_driver.exe" ] ||
+    { echo "compare: $exe_build/zel_vazu.exe is missing; build with: make windows" >&2; exit 2; }
+  source "$root/scripts/wine-common.sh"
+  zel_wine_env "$(zel_exe_arch "$exe_build/zel_vazu.exe")"
+  export WINEPREFIX=$work/wine
+  zel_start_xvfb 1920x1200x24
+  echo "compare: making a Wine prefix with a 1920x1080 desktop for zel_vazu.exe"
+  zel_make_prefix "$WINEPREFIX" 1920x1080
+  mkdir -p "$WINEPREFIX/drive_c/bench/app" "$WINEPREFIX/drive_c/bench/store"
+  cp "$exe_build/zel_vazu.exe" "$WINEPREFIX/drive_c/bench/app/"
+  cp "$exe_build/e2e_driver.exe" "$WINEPREFIX/drive_c/"
+  for p in 24mp_base.jpg 24mp_prog.jpg 12mp.jpg 12mp.bmp vga.gif; do cp "$pictures/$p" "$WINEPREFIX/drive_c/bench/store/"; done
+  wineserver -p  # one server for every driver run: a wine start then costs milliseconds
+  # To a file: the program started there keeps the driver's output open for as long as it runs.
+  wine 'C:\e2e_driver.exe' bench_start 'C:\bench\app' 'C:\bench\store' >"$work/start.log" 2>/dev/null || true
+  ZEL_EXE_IDLE=$(tr -d '\r' <"$work/start.log" | grep '^idle ' || true)
+  [ -n "$ZEL_EXE_IDLE" ] || { cat "$work/start.log" >&2; echo "compare: zel_vazu.exe did not start" >&2; exit 1; }
+  export ZEL_EXE_BITMAP=$WINEPREFIX/drive_c/bench/app/zel/zel_vazu.bmp
+fi
 ROUNDS=${ROUNDS:-9} python3 - "$build/bench/zel_change_once" "$pictures" "$work" <<'PY'
-import math, os, statistics, subprocess, sys, time
+import math, os, shutil, statistics, subprocess, sys, time
 
 zel, pictures, work = sys.argv[1:4]
 rounds = int(os.environ.get("ROUNDS", "9"))
+EXE = "zel.exe (Wine)"
+exe_idle = os.environ.get("ZEL_EXE_IDLE", "")
+
+def fields(line):
+    return {k: float(v) for k, v in (w.split("=") for w in line.split()[1:])}
+
+exe_after = []  # (job, private KB, working set KB) after each of the exe's changes
+
+def run_exe(name, job):
+    """One change-now of the running zel_vazu.exe to the picture: ms from the click to the bitmap
+    replaced, and its working set afterwards (MB)."""
+    r = subprocess.run(["wine", "C:\\e2e_driver.exe", "bench_change", "C:\\bench\\app", "C:\\bench\\store", name],
+                       capture_output=True, text=True)
+    out = r.stdout.replace("\r", "")
+    change = [l for l in out.splitlines() if l.startswith("change ")]
+    after = [l for l in out.splitlines() if l.startswith("after ")]
+    if r.returncode != 0 or not change or not after:
+        raise SystemExit("zel_vazu.exe: no change to " + name + "\n" + out + r.stderr[-2000:])
+    a = fields(after[0])
+    exe_after.append((job, a["private_kb"], a["working_set_kb"]))
+    shutil.copyfile(os.environ["ZEL_EXE_BITMAP"], os.path.join(work, "zel.exe.bmp"))
+    return fields(change[0])["ms"] / 1e3, a["working_set_kb"] / 1024
 CONVERT, COMPARE = "/usr/bin/convert", "/usr/bin/compare"  # Debian's ImageMagick 6
 
 sizes = {"24mp_base.jpg": (6000, 4000), "24mp_prog.jpg": (6000, 4000), "12mp.jpg": (4000, 3000),
@@ -62,6 +122,7 @@ def psnr(out, ref, x, y, w, h):
     return float("inf") if v == "inf" else float(v)
 
 results = []
+identical = []  # whether the exe's bitmap is byte for byte the native change's
 for name, W, H in cases:
     src = os.path.join(pictures, name)
     pw, ph = sizes[name]
@@ -78,6 +139,8 @@ for name, W, H in cases:
         "magick": [[CONVERT, src, "-resize", g, "-background", "black", "-gravity", "center", "-extent", g,
                     "BMP3:" + out("magick")]],
     }
+    if exe_idle and (W, H) == (1920, 1080):
+        tools[EXE] = None
     if name.endswith(".jpg"):
         n = eighths(pw, ph, math.ceil(fw - 1e-6), math.ceil(fh - 1e-6))
         tools[f"djpeg {n}/8"] = [["/usr/bin/djpeg", "-scale", f"{n}/8", "-bmp", "-outfile", out("djpeg"), src]]
@@ -85,7 +148,7 @@ for name, W, H in cases:
     times = {t: [] for t in order}; mem = {t: [] for t in order}
     for r in range(rounds + 1):
         for t in order[r % len(order):] + order[:r % len(order)]:  # alternate who goes first
-            s, m = run(tools[t])
+            s, m = run_exe(name, f"{name} → {W}×{H}") if t == EXE else run(tools[t])
             if r > 0: times[t].append(s); mem[t].append(m)
     ref = os.path.join(work, "ref.bmp")
     subprocess.run([CONVERT, src, "-filter", "Lanczos", "-resize", f"{w}x{h}!", "BMP3:" + ref], check=True)
@@ -93,6 +156,9 @@ for name, W, H in cases:
     for t in order:
         q = psnr(out(t.split()[0] if t != "gm -size" else "gm"), ref, x, y, w, h) if not t.startswith("djpeg") else None
         row[t] = (statistics.median(times[t]) * 1e3, max(mem[t]), q)
+    if EXE in row:
+        same = open(out("zel"), "rb").read() == open(out("zel.exe"), "rb").read()
+        identical.append((f"{name} → {W}×{H}", same))
     results.append((name, W, H, row))
 
 def fmt_q(q):
@@ -101,6 +167,9 @@ def fmt_q(q):
 print()
 print(f"Wall time (median of {rounds}, ms) / peak memory (MB) / PSNR of the picture area against ImageMagick Lanczos (dB);")
 print("'zel ×' = zel_change_once's time as a fraction of the tool's.")
+if exe_idle:
+    print(f"'{EXE}': the shipped program's change-now under Wine, click to bitmap replaced; MB = its working set after")
+    print("the change (max over the rounds); zel_change_once and the peers are whole processes.")
 print()
 print("| job | tool | ms | MB | zel × | PSNR dB |")
 print("|---|---|---:|---:|---:|---:|")
@@ -124,11 +193,31 @@ checks.append(("24 MP baseline → FHD ≤ 1.3 × djpeg at the same scale", z[0]
 z4, g4 = get("24mp_base.jpg", 3840, "zel"), get("24mp_base.jpg", 3840, "gm")
 checks.append(("24 MP baseline → 4K ≤ 0.5 × GraphicsMagick", z4[0] <= 0.5 * g4[0], f"{z4[0] / g4[0]:.2f}×"))
 slower = [f"{n}→{W}: {t}" for n, W, H, row in results for t, v in row.items()
-          if t != "zel" and not t.startswith("djpeg") and v[0] <= row["zel"][0]]
+          if not t.startswith("zel") and not t.startswith("djpeg") and v[0] <= row["zel"][0]]
 checks.append(("every job faster than every peer", not slower, ", ".join(slower) or "yes"))
 low = [f"{n}→{W}: {row['zel'][2]:.1f}" for n, W, H, row in results
        if sizes[n][0] > W and row["zel"][2] is not None and row["zel"][2] < 50]
 checks.append(("PSNR ≥ 50 dB when shrinking", not low, ", ".join(low) or "yes"))
+if exe_idle:
+    e = get("24mp_base.jpg", 1920, EXE)
+    checks.append(("zel_vazu.exe 24 MP baseline → FHD ≤ 1.3 × the native change", e[0] <= 1.3 * z[0], f"{e[0] / z[0]:.2f}×"))
+    checks.append(("zel_vazu.exe 24 MP baseline → FHD faster than GraphicsMagick with its size hint", e[0] < g[0],
+                   f"{e[0] / g[0]:.2f}×"))
+    idle = fields(exe_idle)
+    canvas_kb = (1920 * 3 + 3) // 4 * 4 * 1080 / 1024
+    worst = max(exe_after, key=lambda a: a[2])
+    bound = idle["working_set_kb"] + canvas_kb + 8 * 1024
+    checks.append(("zel_vazu.exe resident after any change ≤ idle before the first change + canvas + 8 MB",
+                   worst[2] <= bound,
+                   f"idle {idle['working_set_kb'] / 1024:.1f} MB + canvas {canvas_kb / 1024:.1f} MB; "
+                   f"at most {worst[2] / 1024:.1f} MB after a change ({worst[0]}), {(worst[2] - idle['working_set_kb'] - canvas_kb) / 1024:+.1f} MB"))
+    print(f"zel_vazu.exe memory: idle before the first change: working set {idle['working_set_kb'] / 1024:.1f} MB, "
+          f"private {idle['private_kb'] / 1024:.1f} MB; after its {len(exe_after)} changes: working set "
+          f"{min(a[2] for a in exe_after) / 1024:.1f}–{max(a[2] for a in exe_after) / 1024:.1f} MB, private "
+          f"{min(a[1] for a in exe_after) / 1024:.1f}–{max(a[1] for a in exe_after) / 1024:.1f} MB (canvas {canvas_kb / 1024:.1f} MB)")
+    checks.append(("zel_vazu.exe's bitmap byte for byte the native change's", all(s for _, s in identical),
+                   ", ".join(j for j, s in identical if not s) or "every 1920×1080 job"))
+    print()
 for what, ok, detail in checks:
     print(f"- [{'x' if ok else ' '}] {what}: {detail}")
 PY

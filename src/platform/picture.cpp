@@ -53,18 +53,18 @@ bool Canvas::draw(LoadedPicture& picture, double x, double y, double w, double h
   };
   // A picture as large as the limits allow may still be more than the memory at hand: that is a
   // picture that cannot be shown, not the end of the program.
+  Pixels decoded;
   try {
-    if (!picture.decode(wanted(w), wanted(h), scratch_)) return false;
+    if (!picture.decode(wanted(w), wanted(h), decoded)) return false;
   } catch (const std::bad_alloc&) {
-    scratch_ = Pixels();
     return false;
   }
-  if (scratch_.width <= 0 || scratch_.height <= 0 || scratch_.stride < scratch_.width * 3 ||
-      scratch_.rgb.size() < static_cast<std::size_t>(scratch_.stride) * (scratch_.height - 1) +
-                                static_cast<std::size_t>(scratch_.width) * 3) {
+  if (decoded.width <= 0 || decoded.height <= 0 || decoded.stride < decoded.width * 3 ||
+      decoded.rgb.size() < static_cast<std::size_t>(decoded.stride) * (decoded.height - 1) +
+                               static_cast<std::size_t>(decoded.width) * 3) {
     return false;
   }
-  resample_into(scratch_, image_, x, y, w, h, resample_);
+  resample_into(decoded, image_, x, y, w, h, resample_);
   return true;
 }
 

@@ -79,14 +79,14 @@ class Canvas {
   // Fills the rectangle (inclusive corners, clipped to the canvas) with a 0x00BBGGRR colour.
   void fill(int x1, int y1, int x2, int y2, std::uint32_t colour);
   // Draws the picture with its top-left corner at (x, y) stretched to w x h (real numbers; the
-  // parts outside the canvas are cut). False when the picture cannot be decoded.
+  // parts outside the canvas are cut). False when the picture cannot be decoded. The decoded pixels
+  // live only while they are drawn: a resident program gives that memory back after each change.
   bool draw(LoadedPicture& picture, double x, double y, double w, double h);
   // The 54-byte header of a 24-bit BMP file holding the canvas; image().data follows it unchanged.
   std::array<std::uint8_t, 54> bmp_header() const;
 
  private:
   Image image_;
-  Pixels scratch_;  // decoded picture, reused between draws
   ResampleBuffers resample_;
 };
 

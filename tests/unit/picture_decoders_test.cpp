@@ -11,6 +11,7 @@
 
 #include "picture_testing.h"
 #include "platform/codecs/decoders.h"
+#include "platform/codecs/formats.h"
 
 namespace zel::platform {
 namespace {
@@ -299,6 +300,103 @@ TEST(JpegDecoder, DecodesAgainAfterAFailure) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// JPEG coefficient memory, told from the header
+
+// The markers of a JPEG up to its first scan: SOF (baseline C0 or progressive C2) with each
+// component's sampling as 0xHV, then SOS naming the first `in_scan` components. No tables, no data.
+std::vector<std::uint8_t> jpeg_header(std::uint8_t sof, int w, int h, std::vector<std::uint8_t> sampling, int in_scan) {
+  const int n = static_cast<int>(sampling.size());
+  std::vector<std::uint8_t> f = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 'x', 'y'};  // SOI, a small APP0
+  const int sof_length = 8 + 3 * n;
+  f.insert(f.end(), {0xFF, sof, std::uint8_t(sof_length >> 8), std::uint8_t(sof_length), 8, std::uint8_t(h >> 8),
+                     std::uint8_t(h), std::uint8_t(w >> 8), std::uint8_t(w), std::uint8_t(n)});
+  for (int i = 0; i < n; ++i) f.insert(f.end(), {std::uint8_t(i + 1), sampling[i], 0});
+  const int sos_length = 6 + 2 * in_scan;
+  f.insert(f.end(), {0xFF, 0xDA, std::uint8_t(sos_length >> 8), std::uint8_t(sos_length), std::uint8_t(in_scan)});
+  for (int i = 0; i < in_scan; ++i) f.insert(f.end(), {std::uint8_t(i + 1), 0});
+  f.insert(f.end(), {0, 63, 0});
+  return f;
+}
+
+TEST(JpegCoefficientMemory, CountedAsTheDecoderHoldsThem) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    std::uint64_t bytes;
+  };
+  constexpr std::uint64_t kBlock = 128;
+  const auto cut = [](std::vector<std::uint8_t> f, std::size_t n) {
+    f.resize(f.size() - n);
+    return f;
+  };
+  const std::vector<std::uint8_t> s420 = {0x22, 0x11, 0x11}, s444 = {0x11, 0x11, 0x11};
+  const Case cases[] = {
+      // 750 x 500 luma blocks, 375 x 250 of each chroma: 72 MB.
+      {"Progressive24MegapixelsIn420", jpeg_header(0xC2, 6000, 4000, s420, 1), (375000 + 2 * 93750) * kBlock},
+      {"Progressive24MegapixelsIn444", jpeg_header(0xC2, 6000, 4000, s444, 1), 3 * 375000 * kBlock},
+      {"ProgressiveGrey", jpeg_header(0xC2, 6000, 4000, {0x11}, 1), 375000 * kBlock},
+      // Blocks rounded up to whole sampling units: luma 29 x 19 becomes 30 x 20, chroma 15 x 10.
+      {"ProgressiveOddSize", jpeg_header(0xC2, 227, 149, s420, 1), (600 + 2 * 150) * kBlock},
+      // Arithmetic-coded progressive holds them too.
+      {"ProgressiveArithmetic", jpeg_header(0xCA, 800, 600, s444, 1), 3 * 7500 * kBlock},
+      // A baseline picture whose first scan lacks components is kept whole as well.
+      {"BaselineComponentByComponent", jpeg_header(0xC0, 6000, 4000, s420, 1), (375000 + 2 * 93750) * kBlock},
+      // One interleaved scan: decoded row by row, nothing held whole, however large.
+      {"BaselineInterleaved", jpeg_header(0xC0, 30000, 8000, s420, 3), 0},
+      {"ExtendedInterleaved", jpeg_header(0xC1, 30000, 8000, s444, 3), 0},
+      // Headers the decoder refuses on its own.
+      {"NoScan", cut(jpeg_header(0xC2, 6000, 4000, s420, 1), 11), 0},
+      {"ZeroHeight", jpeg_header(0xC2, 6000, 0, s420, 1), 0},
+      {"SamplingOfFive", jpeg_header(0xC2, 6000, 4000, {0x51, 0x11, 0x11}, 1), 0},
+      {"Lossless", jpeg_header(0xC3, 6000, 4000, s420, 1), 0},
+      {"NoJpeg", {'B', 'M', 0, 0}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(codecs::jpeg_whole_coefficient_bytes(c.file), c.bytes) << c.name;
+
+  // Junk between markers, fill bytes and a stuffed 0xFF 0x00 are passed over as the decoder does.
+  auto junk = jpeg_header(0xC2, 6000, 4000, s420, 1);
+  junk.insert(junk.begin() + 8, {0x12, 0x34, 0xFF, 0x00, 0xFF, 0xFF});
+  EXPECT_EQ(codecs::jpeg_whole_coefficient_bytes(junk), (375000 + 2 * 93750) * kBlock);
+}
+
+// progressive.jpg (227 x 149, 4:2:0) declaring another size: the data is still the small picture's.
+std::vector<std::uint8_t> progressive_sized(int w, int h) {
+  auto f = fixture("progressive.jpg");
+  for (std::size_t i = 2; i + 9 < f.size(); ++i) {
+    if (f[i] == 0xFF && f[i + 1] == 0xC2) {
+      f[i + 5] = static_cast<std::uint8_t>(h >> 8);
+      f[i + 6] = static_cast<std::uint8_t>(h);
+      f[i + 7] = static_cast<std::uint8_t>(w >> 8);
+      f[i + 8] = static_cast<std::uint8_t>(w);
+      break;
+    }
+  }
+  return f;
+}
+
+TEST(JpegCoefficientMemory, AProgressivePictureBeyondTheBoundIsRefusedFromItsHeader) {
+  // 4:2:0 takes 3 bytes a pixel of coefficients: 256 MB is 89.5 megapixels.
+  struct Case {
+    int w, h;
+    bool opens;
+  };
+  const Case cases[] = {{6000, 4000, true}, {10000, 8900, true}, {10000, 9000, false},
+                        {16384, 16384, false}, {32768, 8192, false}};
+  for (const Case& c : cases) {
+    const auto file = progressive_sized(c.w, c.h);
+    ASSERT_EQ(codecs::jpeg_whole_coefficient_bytes(file) <= codecs::kMaxJpegCoefficientBytes, c.opens)
+        << c.w << "x" << c.h;
+    auto pic = open_picture(file);
+    EXPECT_EQ(pic != nullptr, c.opens) << c.w << "x" << c.h;
+    if (pic) {
+      EXPECT_EQ(pic->width(), c.w);
+    }
+  }
+  // The same sizes as a single-scan baseline picture need no whole coefficients: not refused.
+  EXPECT_NE(open_picture(jpeg_with_size(16384, 16384)), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
 // GIF
 
 TEST(GifDecoder, MatchesGiflibsOwnRendering) {
@@ -385,6 +483,17 @@ TEST(GifDecoder, FramePlacedOnTheScreenWithBlackAroundIt) {
     ASSERT_EQ(px.height, 4);
     for (int i = 0; i < 24; ++i) EXPECT_EQ(pixel(px, i % 6, i / 6), c.expected[i]) << c.name << " pixel " << i;
   }
+}
+
+TEST(GifDecoder, NoColourTableAtAllDrawsGreyLevels) {
+  // Neither a global nor a local table: index i is grey level i (here every pixel is 128).
+  auto pic = open_picture(fixture("../hostile/made-gif-no-colour-table.gif"));
+  ASSERT_NE(pic, nullptr);
+  Pixels px;
+  ASSERT_TRUE(decode_full(*pic, px));
+  ASSERT_EQ(px.width, 8);
+  ASSERT_EQ(px.height, 6);
+  for (int i = 0; i < 48; ++i) EXPECT_EQ(pixel(px, i % 8, i / 8), (Rgb{128, 128, 128})) << "pixel " << i;
 }
 
 TEST(GifDecoder, CutShortFails) {

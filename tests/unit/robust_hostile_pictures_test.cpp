@@ -8,10 +8,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 
 #include "harness.h"
 #include "platform/codecs/decoders.h"
+#include "platform/codecs/formats.h"
 
 #include "sanitizer.h"
 
@@ -70,11 +74,13 @@ const std::set<std::string> kNeverLoads = {
     "gif-derived-header-only-13B.gif",
     "gif-derived-trunc-in-global-colour-table.gif",
 };
-// Whole pictures under a name of another kind: the content decides, not the name. And every
-// questionable file of BMP Suite with a sensible picture.
+// Whole pictures under a name of another kind: the content decides, not the name. A GIF without any
+// colour table is drawn in grey levels. And every questionable file of BMP Suite with a sensible
+// picture.
 const std::set<std::string> kAlwaysLoads = {
     "made-jpeg-named.gif",
     "made-gif-named.bmp",
+    "made-gif-no-colour-table.gif",
     "bmpsuite-q-pal1p1.bmp",
     "bmpsuite-q-pal2.bmp",
     "bmpsuite-q-pal2color.bmp",
@@ -239,6 +245,40 @@ TEST_F(HostilePictureTest, AFolderWithOnlyBadPicturesNeverSetsAWallpaper) {
   for (const auto& m : sys.messages) EXPECT_EQ(m.text.find("画像"), std::string::npos) << m.text;
 }
 
+// What each fixture does, written down in tests/fixtures/hostile/outcomes.txt ("shown NAME" or
+// "refused NAME"): the end-to-end tests hold zel_vazu.exe to the same table, so the decoders tested
+// here are shown to be the ones the exe ships. A change here prints the table as it now is.
+TEST_F(HostilePictureTest, EachFixtureIsShownOrRefusedAsTheOutcomeTableSays) {
+  std::map<std::string, std::string> table;
+  {
+    std::ifstream in(hostile_dir() / "outcomes.txt");
+    std::string outcome, name;
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream words(line);
+      words >> outcome >> name;
+      table[name] = outcome;
+    }
+  }
+  std::string now, differences;
+  for (const auto& name : hostile_pictures()) {
+    // One picture alone in a folder, fitted to the screen the end-to-end tests have.
+    TempFolder alone;
+    platform::memory::MemoryPlatform p(alone.str());
+    p.screen = {1024, 768};
+    fs::copy_file(hostile_dir() / name, alone.path() / name);
+    fs::create_directories(alone.path() / "zel");
+    zel_vazu probe(p);
+    probe.vazu_c();
+    const std::string outcome = p.memory_calls().wallpaper.empty() ? "refused" : "shown";
+    now += outcome + " " + name + "\n";
+    if (table[name] != outcome) differences += "  " + name + ": " + outcome + ", the table says '" + table[name] + "'\n";
+    table.erase(name);
+  }
+  for (const auto& [name, outcome] : table) differences += "  " + name + ": in the table, not a fixture\n";
+  EXPECT_TRUE(differences.empty()) << differences << "The table as it now is:\n" << now;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Memory. A header may declare any size; a change must not take memory for a size the data does
 // not hold. Measured in bytes held at the peak: under AddressSanitizer by its allocator's count,
@@ -290,12 +330,11 @@ struct DeclaredSize {
   const char* name;
   bool refused;  // beyond the limits: refused from its header, at any drawn size
   // Bytes a fitted change may take at the peak. The ceiling, except for a progressive JPEG:
-  // libjpeg-turbo keeps its coefficients whole at any scale, bounded by the pixel limit (3 bytes a
-  // pixel).
+  // libjpeg-turbo keeps its coefficients whole at any scale, bounded by kMaxJpegCoefficientBytes.
   std::size_t peak = kCeiling;
 };
 
-constexpr std::size_t kDeclaredSizeCost = static_cast<std::size_t>(platform::kMaxPicturePixels) * 3 + (64u << 20);
+constexpr std::size_t kCoefficientBoundCost = static_cast<std::size_t>(platform::codecs::kMaxJpegCoefficientBytes) + (64u << 20);
 
 std::vector<DeclaredSize> declared_sizes() {
   const auto bmp = pictures_fixture("rgb24.bmp");
@@ -314,8 +353,11 @@ std::vector<DeclaredSize> declared_sizes() {
       {"gif 16384x16384", gif_sized(16384, 16384), "p.gif", true},
       {"jpeg 32768x8192", jpeg_sized(pictures_fixture("samp-420.jpg"), 32768, 8192), "p.jpg", false},
       {"jpeg 16384x16384", jpeg_sized(pictures_fixture("samp-420.jpg"), 16384, 16384), "p.jpg", false},
-      {"progressive jpeg 16384x16384", jpeg_sized(pictures_fixture("progressive.jpg"), 16384, 16384), "p.jpg", false,
-       kDeclaredSizeCost},
+      // Progressive: the coefficients held whole would pass the bound (805 MB): refused from the
+      // header. Just under it (267 MB), taken, and the memory is the bound's.
+      {"progressive jpeg 16384x16384", jpeg_sized(pictures_fixture("progressive.jpg"), 16384, 16384), "p.jpg", true},
+      {"progressive jpeg 10000x8900", jpeg_sized(pictures_fixture("progressive.jpg"), 10000, 8900), "p.jpg", false,
+       kCoefficientBoundCost},
   };
 }
 

@@ -1,6 +1,7 @@
-// Picture decoders of the native build: TurboJPEG for JPEG and giflib for GIF (Debian's kept
-// libraries), a reader of our own for BMP. The format is told by the file's first bytes, not by its
-// name.
+// The picture decoders of every build, the Windows program's included: TurboJPEG for JPEG, giflib
+// for GIF, the BMP reader for BMP, over the libraries Debian keeps (linked from its packages in the
+// native build, built from its source packages for Windows). The format is told by the file's first
+// bytes, not by its name.
 #pragma once
 
 #include <cstdint>

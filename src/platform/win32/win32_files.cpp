@@ -9,7 +9,8 @@ namespace zel::platform::win32 {
 
 namespace {
 
-// Larger files are none the program reads (settings and memo files).
+// Larger files are none the program reads: settings and memo files, and pictures (a 12 MP BMP
+// is 36 MB; a BMP of 256 MB would be 85 megapixels).
 constexpr LONGLONG kMaxReadBytes = 256LL << 20;
 
 class FileHandle {

@@ -3,7 +3,6 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
-#include <wincodec.h>
 
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_windows.h"
@@ -14,7 +13,6 @@ namespace zel::platform::win32 {
 Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance), calls_(*this) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
-  com_ready_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   if (HDC dc = GetDC(nullptr)) {
     dpi_ = GetDeviceCaps(dc, LOGPIXELSX);
     ReleaseDC(nullptr, dc);
@@ -43,13 +41,11 @@ Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance), calls_(*
 }
 
 Win32Platform::~Win32Platform() {
-  if (wic_factory_) wic_factory_->Release();
   for (auto& [key, f] : fonts_) DeleteObject(f);
   for (auto& [key, i] : icons_) DestroyIcon(i);
   for (auto& [key, b] : brushes_) DeleteObject(b);
   if (instance_mutex_) CloseHandle(instance_mutex_);
   if (shcore_) FreeLibrary(shcore_);
-  if (com_ready_) CoUninitialize();
 }
 
 // ---- scale, fonts, icons, brushes ----

@@ -18,8 +18,6 @@
 #include <memory>
 #include <vector>
 
-struct IWICImagingFactory;
-
 namespace zel::platform::win32 {
 
 class WindowPeer;
@@ -139,7 +137,6 @@ class Win32Platform : public Platform {
   bool ended_ = false;
   bool session_ended_ = false;
   HANDLE instance_mutex_ = nullptr;
-  bool com_ready_ = false;
   UINT taskbar_created_ = 0;
   WindowPeer* main_window_ = nullptr;
   std::vector<WindowPeer*> windows_;
@@ -150,7 +147,6 @@ class Win32Platform : public Platform {
   std::map<std::string, HFONT> fonts_;
   std::map<std::pair<std::string, int>, HICON> icons_;
   std::map<COLORREF, HBRUSH> brushes_;
-  IWICImagingFactory* wic_factory_ = nullptr;  // made at the first picture
 
   // The per-monitor scaling functions of Windows 10 (user32) and 8.1 (shcore) and the icon scaler
   // of the common controls, looked up once: the program runs where they are missing too.

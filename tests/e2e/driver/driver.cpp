@@ -1,5 +1,7 @@
 #include "driver.h"
 
+#include <psapi.h>
+
 #include <shellapi.h>
 
 #include <cstdio>
@@ -396,6 +398,69 @@ bool screenshot(const std::wstring& path) {
                   WriteFile(f, rows.data(), static_cast<DWORD>(rows.size()), &wrote, nullptr);
   CloseHandle(f);
   return ok;
+}
+
+// ---- a process's objects and memory ----
+
+namespace {
+
+// The handles a process holds, counted by duplicating each possible value; for systems whose
+// GetProcessHandleCount says nothing about another process.
+DWORD count_handles(HANDLE process) {
+  DWORD n = 0;
+  for (std::uintptr_t v = 4; v < 4 * 8192; v += 4) {
+    HANDLE copy = nullptr;
+    if (DuplicateHandle(process, reinterpret_cast<HANDLE>(v), GetCurrentProcess(), &copy, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS)) {
+      CloseHandle(copy);
+      ++n;
+    }
+  }
+  return n;
+}
+
+// The committed private memory of a process, region by region.
+SIZE_T committed_private(HANDLE process) {
+  SIZE_T total = 0;
+  MEMORY_BASIC_INFORMATION m;
+  for (std::uintptr_t at = 0; VirtualQueryEx(process, reinterpret_cast<void*>(at), &m, sizeof m) == sizeof m;) {
+    if (m.State == MEM_COMMIT && m.Type == MEM_PRIVATE) total += m.RegionSize;
+    const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(m.BaseAddress) + m.RegionSize;
+    if (next <= at) break;
+    at = next;
+  }
+  return total;
+}
+
+}  // namespace
+
+std::string Usage::text() const {
+  return "GDI " + std::to_string(gdi) + ", USER " + std::to_string(user) + ", handles " + std::to_string(handles) +
+         ", private " + std::to_string(private_bytes / 1024) + " KB (peak " + std::to_string(peak_private / 1024) +
+         "), working set " + std::to_string(working_set / 1024) + " KB (peak " + std::to_string(peak_working_set / 1024) +
+         "), committed private pages " + std::to_string(committed / 1024) + " KB";
+}
+
+Usage memory_usage(HANDLE process) {
+  Usage u;
+  PROCESS_MEMORY_COUNTERS_EX m{};
+  m.cb = sizeof m;
+  if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m)) {
+    u.private_bytes = m.PrivateUsage;
+    u.working_set = m.WorkingSetSize;
+    u.peak_private = m.PeakPagefileUsage;
+    u.peak_working_set = m.PeakWorkingSetSize;
+  }
+  u.committed = committed_private(process);
+  return u;
+}
+
+Usage usage(HANDLE process) {
+  Usage u = memory_usage(process);
+  u.gdi = GetGuiResources(process, GR_GDIOBJECTS);
+  u.user = GetGuiResources(process, GR_USEROBJECTS);
+  if (!GetProcessHandleCount(process, &u.handles) || u.handles == 0) u.handles = count_handles(process);
+  return u;
 }
 
 }  // namespace e2e

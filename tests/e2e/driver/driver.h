@@ -84,6 +84,21 @@ std::string read_registry_string(HKEY root, const wchar_t* key, const wchar_t* n
 bool file_exists(const std::wstring& path);
 std::vector<std::uint8_t> read_file(const std::wstring& path);
 
+// What a process holds, as the system reports it to another process.
+struct Usage {
+  DWORD gdi = 0, user = 0, handles = 0;
+  // Private bytes (the system's count), the working set (resident), their peaks, and the committed
+  // private pages counted region by region (for systems that report no private bytes).
+  SIZE_T private_bytes = 0, working_set = 0, committed = 0, peak_private = 0, peak_working_set = 0;
+  // The private memory: the system's count where it reports one, else the committed private pages.
+  SIZE_T private_memory() const { return private_bytes ? private_bytes : committed; }
+  std::string text() const;
+};
+// Objects, handles and memory.
+Usage usage(HANDLE process);
+// Memory only (counting handles takes thousands of calls).
+Usage memory_usage(HANDLE process);
+
 // What the screen shows: 24-bit rows, bottom-up, padded to 4 bytes.
 std::vector<std::uint8_t> capture_screen(int& width, int& height);
 // The colour the screen shows at the middle of a window, as 0xRRGGBB.

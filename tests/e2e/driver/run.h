@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "driver.h"
 #include "platform/win32/control_ids.h"
@@ -27,6 +28,7 @@ inline constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x000
 struct Run {
   Program program;
   std::wstring out;
+  std::vector<std::wstring> args;  // what follows the output folder on the command line
   HWND main = nullptr, pic = nullptr, dialog = nullptr, memo = nullptr;
 
   DWORD pid() const { return program.pi.dwProcessId; }
@@ -75,6 +77,52 @@ struct Run {
     check(!tray_has_icon(pic), "the tray icon is gone after the end");
   }
 };
+
+// The first start in a folder without a data folder: its three messages, then the windows.
+inline bool start_first(Run& r) {
+  if (!r.start()) return false;
+  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
+  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
+  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
+  return r.find_windows();
+}
+
+// Change-now, waited for: the click is sent, so the call returns once the program has handled
+// it, whether the picture loaded or not. A change that hangs or opens a box gives false.
+inline bool change_now(Run& r) {
+  DWORD_PTR answer = 0;
+  const int id = control_id("Command3");
+  return SendMessageTimeoutW(r.dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(r.dlg("Command3")), SMTO_NORMAL, 30000, &answer) != 0;
+}
+
+// A file's identity for telling whether it was written again: the program replaces the bitmap
+// whole, with a new file each time.
+struct Stamp {
+  bool exists = false;
+  FILETIME written{};
+  DWORD index_high = 0, index_low = 0;
+  bool operator==(const Stamp& o) const {
+    return exists == o.exists && written.dwLowDateTime == o.written.dwLowDateTime &&
+           written.dwHighDateTime == o.written.dwHighDateTime && index_high == o.index_high && index_low == o.index_low;
+  }
+};
+
+inline Stamp stamp(const std::wstring& path) {
+  Stamp s;
+  HANDLE f = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return s;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(f, &info)) {
+    s.exists = true;
+    s.written = info.ftLastWriteTime;
+    s.index_high = info.nFileIndexHigh;
+    s.index_low = info.nFileIndexLow;
+  }
+  CloseHandle(f);
+  return s;
+}
 
 using Scenario = void (*)(Run&);
 // Every scenario by name.

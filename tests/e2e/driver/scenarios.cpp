@@ -364,7 +364,7 @@ int wmain(int argc, wchar_t** argv) {
     SetProcessDPIAware();
   }
   if (argc < 4) {
-    std::fprintf(stderr, "usage: e2e_driver SCENARIO PROGRAM_FOLDER OUTPUT_FOLDER\n");
+    std::fprintf(stderr, "usage: e2e_driver SCENARIO PROGRAM_FOLDER OUTPUT_FOLDER [ARGUMENT...]\n");
     return 2;
   }
   if (std::wstring(argv[1]) == L"list") {
@@ -379,6 +379,7 @@ int wmain(int argc, wchar_t** argv) {
   Run r;
   r.program.folder = argv[2];
   r.out = argv[3];
+  for (int k = 4; k < argc; ++k) r.args.push_back(argv[k]);
   it->second(r);
   // A program left running by a failed check is ended by the runner with the prefix's wineserver.
   r.program.close_handles();

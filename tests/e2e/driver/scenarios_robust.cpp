@@ -3,32 +3,13 @@
 // and hundreds of changes in a row.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "run.h"
-
-#include <psapi.h>
 
 using namespace e2e;
 
 namespace {
-
-// The first start in a folder without a data folder: its three messages, then the windows.
-bool start_first(Run& r) {
-  if (!r.start()) return false;
-  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
-  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
-  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
-  return r.find_windows();
-}
-
-// Change-now, waited for: the click is sent, so the call returns once the program has handled
-// it, whether the picture loaded or not. A change that hangs or opens a box gives false.
-bool change_now(Run& r) {
-  DWORD_PTR answer = 0;
-  const int id = control_id("Command3");
-  return SendMessageTimeoutW(r.dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(r.dlg("Command3")), SMTO_NORMAL, 30000, &answer) != 0;
-}
 
 // The names the program's list holds, in its order: picture extensions, by name without regard
 // to ASCII case, then byte order.
@@ -62,34 +43,6 @@ std::vector<std::wstring> picture_names(const std::wstring& folder) {
   return out;
 }
 
-// A file's identity for telling whether it was written again: the program replaces the bitmap
-// whole, with a new file each time.
-struct Stamp {
-  bool exists = false;
-  FILETIME written{};
-  DWORD index_high = 0, index_low = 0;
-  bool operator==(const Stamp& o) const {
-    return exists == o.exists && written.dwLowDateTime == o.written.dwLowDateTime &&
-           written.dwHighDateTime == o.written.dwHighDateTime && index_high == o.index_high && index_low == o.index_low;
-  }
-};
-
-Stamp stamp(const std::wstring& path) {
-  Stamp s;
-  HANDLE f = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return s;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(f, &info)) {
-    s.exists = true;
-    s.written = info.ftLastWriteTime;
-    s.index_high = info.nFileIndexHigh;
-    s.index_low = info.nFileIndexLow;
-  }
-  CloseHandle(f);
-  return s;
-}
-
 std::string desktop_value(const wchar_t* name) {
   return read_registry_string(HKEY_CURRENT_USER, L"Control Panel\\Desktop", name);
 }
@@ -113,10 +66,13 @@ bool all_one_colour(const Bitmap& b, std::uint32_t want, std::string& seen) {
 // ---------------------------------------------------------------------------------------------
 
 // A program folder whose name has a character outside code page 932 (C:\壁紙🌸), holding hostile
-// pictures and one good one, 写真🌸.bmp (160x120 green, the screen's 4:3). Its subfolder only_bad
-// holds a copy of the program with hostile pictures only.
+// pictures and two that show: 写真🌸.bmp (160x120 green, the screen's 4:3) and a GIF without any
+// colour table, drawn in grey levels (all index 128: grey). Its subfolder only_bad holds a copy of
+// the program with hostile pictures only, all_hostile one with every hostile fixture and the table
+// of what each does (outcomes.txt, which the unit tests check against the native decoders).
 void robust_pictures(Run& r) {
   const std::wstring good = L"写真🌸.bmp";
+  const std::map<std::wstring, std::uint32_t> shows = {{good, kGreen}, {L"made-gif-no-colour-table.gif", 0x808080}};
   const std::vector<std::wstring> names = picture_names(r.program.folder);
   const auto at = std::find(names.begin(), names.end(), good);
   if (!check(names.size() > 10 && at != names.end(), "the folder holds the hostile pictures and " + narrow(good) + " (" +
@@ -134,12 +90,13 @@ void robust_pictures(Run& r) {
   if (!r.open_dialog()) return;
 
   Stamp before = stamp(bmp);
-  if (good_at == 1) check(before.exists, "the start showed the good picture");
-  std::vector<std::uint8_t> shown;  // the bitmap of the good picture, the first time it is written
-  int writes = 0;
+  if (shows.count(names[1])) check(before.exists, "the start showed " + narrow(names[1]));
+  std::map<std::wstring, std::vector<std::uint8_t>> shown;  // each picture's bitmap, the first time it is written
+  int writes = 0, grey_writes = 0;
   bool steady = true, stuck = false;
   for (std::size_t k = 1; k <= clicks && !stuck; ++k) {
     const std::wstring& name = names[(1 + k) % n];
+    const auto colour = shows.find(name);
     const bool handled = change_now(r);
     const bool alive = r.program.running();
     const HWND box = find_message_box(r.pid());
@@ -150,18 +107,18 @@ void robust_pictures(Run& r) {
     if (!handled || !alive || box) {
       why = !alive ? "the program ended" : box ? "a message box opened" : "the click was not handled";
       stuck = true;
-    } else if (wrote != (name == good)) {
+    } else if (wrote != (colour != shows.end())) {
       why = wrote ? "the bitmap was written" : "the bitmap was not written";
     } else if (wrote) {
-      ++writes;
+      (name == good ? writes : grey_writes) += 1;
       Bitmap b;
       std::string seen;
-      if (!b.load(bmp) || !all_one_colour(b, kGreen, seen)) {
-        why = "the bitmap is not the green picture (" + seen + ")";
-      } else if (shown.empty()) {
-        shown = b.bytes;
-      } else if (b.bytes != shown) {
-        why = "the bitmap differs from the good picture's first one";
+      if (!b.load(bmp) || !all_one_colour(b, colour->second, seen)) {
+        why = "the bitmap is not all " + hex(colour->second) + " (" + seen + ")";
+      } else if (!shown.count(name)) {
+        shown[name] = b.bytes;
+      } else if (b.bytes != shown[name]) {
+        why = "the bitmap differs from the picture's first one";
       }
     }
     if (!why.empty()) {
@@ -172,8 +129,10 @@ void robust_pictures(Run& r) {
   }
   check(steady, "change-now " + std::to_string(clicks) +
                     " times through every picture: the program runs on without a message, and only the good "
-                    "picture writes the bitmap");
+                    "picture and the GIF without colours write the bitmap");
   check(writes >= 1, "the good picture was shown " + std::to_string(writes) + " times");
+  check(grey_writes >= 1, "the GIF without any colour table was shown in grey " + std::to_string(grey_writes) +
+                              " times, and the program went on");
   // The folder name cannot be spelled in code page 932: only the wide call keeps it.
   const std::string wallpaper = desktop_value(L"Wallpaper");
   check(wallpaper == bmp_path, "registry Wallpaper is the bitmap in the folder named outside code page 932 (" +
@@ -203,6 +162,57 @@ void robust_pictures(Run& r) {
   check(desktop_value(L"Wallpaper") == wallpaper, "registry Wallpaper is untouched (" + desktop_value(L"Wallpaper") + ")");
   bad.quit(false);
   bad.program.close_handles();
+
+  // Every hostile fixture, each shown or refused as the table says.
+  Run all;
+  all.program.folder = r.program.folder + L"\\all_hostile";
+  all.out = r.out;
+  std::map<std::wstring, std::string> table;
+  {
+    const auto bytes = read_file(all.program.folder + L"\\outcomes.txt");
+    std::string text(bytes.begin(), bytes.end()), line;
+    for (std::size_t from = 0; from < text.size();) {
+      const std::size_t to = std::min(text.find('\n', from), text.size());
+      line = text.substr(from, to - from);
+      from = to + 1;
+      if (line.empty() || line[0] == '#') continue;
+      const std::size_t space = line.find(' ');
+      if (space != std::string::npos) table[widen(line.substr(space + 1))] = line.substr(0, space);
+    }
+  }
+  const std::vector<std::wstring> every = picture_names(all.program.folder);
+  if (!check(every.size() > 150 && every.size() == table.size(),
+             std::to_string(every.size()) + " hostile fixtures in all_hostile, " + std::to_string(table.size()) +
+                 " in the table"))
+    return;
+  if (!start_first(all)) return;
+  if (!all.open_dialog()) return;
+  const std::wstring all_bmp = all.data(L"zel_vazu.bmp");
+  Stamp last = stamp(all_bmp);
+  std::string differences;
+  int shown_count = 0;
+  bool alive = true;
+  // The start showed position 1; the clicks go from position 2 round to 1.
+  for (std::size_t k = 1; k <= every.size() && alive; ++k) {
+    const std::wstring& name = every[(1 + k) % every.size()];
+    alive = change_now(all) && all.program.running() && !find_message_box(all.pid());
+    const Stamp now = stamp(all_bmp);
+    const bool wrote = !(now == last);
+    last = now;
+    Bitmap b;
+    if (wrote && !(b.load(all_bmp) && b.width == GetSystemMetrics(SM_CXSCREEN) &&
+                   b.height == GetSystemMetrics(SM_CYSCREEN))) {
+      differences += " " + narrow(name) + " (a bitmap not of the screen's size)";
+    }
+    shown_count += wrote;
+    const std::string outcome = !alive ? "stuck" : wrote ? "shown" : "refused";
+    if (outcome != table[name]) differences += " " + narrow(name) + " (" + outcome + ", the table says " + table[name] + ")";
+  }
+  check(alive, "change-now through every hostile fixture: the program runs on without a message");
+  check(differences.empty(), "each of the " + std::to_string(every.size()) + " fixtures shown or refused as the table says (" +
+                                 std::to_string(shown_count) + " shown)" + differences);
+  all.quit(false);
+  all.program.close_handles();
 }
 
 ScenarioRegistration robust1(L"robust_pictures", robust_pictures);
@@ -285,7 +295,7 @@ void robust_dll(Run& r) {
   if (!start_first(r)) return;
   if (!r.open_dialog()) return;
   // The start showed b_green.jpg; change-now shows c_blue.gif, a_red.bmp, b_green.jpg: every
-  // picture went through the imaging component.
+  // decoder of the program ran.
   bool handled = true;
   for (int k = 0; k < 3; ++k) handled &= change_now(r);
   Bitmap b;
@@ -312,59 +322,6 @@ ScenarioRegistration robust2(L"robust_dll", robust_dll);
 }  // namespace
 
 namespace {
-
-struct Usage {
-  DWORD gdi = 0, user = 0, handles = 0;
-  SIZE_T private_bytes = 0, working_set = 0, committed = 0;
-  std::string text() const {
-    return "GDI " + std::to_string(gdi) + ", USER " + std::to_string(user) + ", handles " + std::to_string(handles) +
-           ", private " + std::to_string(private_bytes / 1024) + " KB, working set " + std::to_string(working_set / 1024) +
-           " KB, committed private pages " + std::to_string(committed / 1024) + " KB";
-  }
-};
-
-// The handles a process holds, counted by duplicating each possible value; for systems whose
-// GetProcessHandleCount says nothing about another process.
-DWORD count_handles(HANDLE process) {
-  DWORD n = 0;
-  for (std::uintptr_t v = 4; v < 4 * 8192; v += 4) {
-    HANDLE copy = nullptr;
-    if (DuplicateHandle(process, reinterpret_cast<HANDLE>(v), GetCurrentProcess(), &copy, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS)) {
-      CloseHandle(copy);
-      ++n;
-    }
-  }
-  return n;
-}
-
-// The committed private memory of a process, region by region.
-SIZE_T committed_private(HANDLE process) {
-  SIZE_T total = 0;
-  MEMORY_BASIC_INFORMATION m;
-  for (std::uintptr_t at = 0; VirtualQueryEx(process, reinterpret_cast<void*>(at), &m, sizeof m) == sizeof m;) {
-    if (m.State == MEM_COMMIT && m.Type == MEM_PRIVATE) total += m.RegionSize;
-    const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(m.BaseAddress) + m.RegionSize;
-    if (next <= at) break;
-    at = next;
-  }
-  return total;
-}
-
-Usage usage(HANDLE process) {
-  Usage u;
-  u.gdi = GetGuiResources(process, GR_GDIOBJECTS);
-  u.user = GetGuiResources(process, GR_USEROBJECTS);
-  if (!GetProcessHandleCount(process, &u.handles) || u.handles == 0) u.handles = count_handles(process);
-  PROCESS_MEMORY_COUNTERS_EX m{};
-  m.cb = sizeof m;
-  if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m)) {
-    u.private_bytes = m.PrivateUsage;
-    u.working_set = m.WorkingSetSize;
-  }
-  u.committed = committed_private(process);
-  return u;
-}
 
 // Two pictures, a_red.bmp and b_blue.jpg, each 320x240: change-now a few hundred times, the
 // bitmap alternating between them, and the program's objects, handles and memory do not grow.

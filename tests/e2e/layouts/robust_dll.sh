@@ -1,7 +1,8 @@
 # A download folder: the program, pictures, and a DLL planted there under the names of system DLLs
 # that Wine, like Windows, takes from a program's folder when a program asks for them by name and
 # leaves the search order as it is (dwmapi: the desktop window manager; msctf: the text services
-# that edit controls use; propsys: the property system behind the imaging component).
+# that edit controls use; propsys: the property system, which the system's imaging component loads;
+# the program decodes its pictures itself, and a planted propsys stays unloaded all the same).
 folder='C:\Downloads'
 lay_out() {
   local name

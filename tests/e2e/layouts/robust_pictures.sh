@@ -1,5 +1,5 @@
 # Hostile pictures and one good one in a folder named outside code page 932; a subfolder with a
-# copy of the program and hostile pictures only.
+# copy of the program and hostile pictures only, another with every hostile fixture.
 folder='C:\壁紙🌸'
 lay_out() {
   local hostile=$root/tests/fixtures/hostile f
@@ -21,7 +21,13 @@ lay_out() {
     cp "$hostile/$f" "$1/$f"
     cp "$hostile/$f" "$1/only_bad/$f"
   done
-  # A Japanese name that lies about its kind, beside the good picture.
+  # A Japanese name that lies about its kind, beside the good picture; a GIF without any colour
+  # table, which shows in grey.
   cp "$hostile/made-text-named.jpg" "$1/壊れた写真.gif"
   convert -size 160x120 xc:'#00ff00' "BMP3:$1/写真🌸.bmp"
+  cp "$hostile/made-gif-no-colour-table.gif" "$1/"
+  # Every hostile fixture, with the table of what each does.
+  mkdir -p "$1/all_hostile"
+  cp "$1/zel_vazu.exe" "$hostile/outcomes.txt" "$1/all_hostile/"
+  for f in "$hostile"/*.bmp "$hostile"/*.jpg "$hostile"/*.gif; do cp "$f" "$1/all_hostile/"; done
 }

@@ -1,0 +1,33 @@
+# The picture libraries of the Windows program: libjpeg-turbo and giflib built from Debian's source
+# packages by scripts/windows-codecs into build/codecs/<arch> (once; later runs find them there).
+# Sets TURBOJPEG_INCLUDE_DIR, TURBOJPEG_LIBRARY, GIF_INCLUDE_DIR, GIF_LIBRARY and
+# ZEL_CODEC_LICENCES (the libraries' own licence files, which the notices beside the exe are checked against).
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(ZEL_CODEC_ARCH x86_64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+  set(ZEL_CODEC_ARCH i686)
+else()
+  message(FATAL_ERROR "no picture libraries for Windows on ${CMAKE_SYSTEM_PROCESSOR}")
+endif()
+
+set(ZEL_CODECS_DIR ${PROJECT_SOURCE_DIR}/build/codecs/${ZEL_CODEC_ARCH} CACHE PATH
+    "Static libjpeg-turbo and giflib for this architecture (made by scripts/windows-codecs)")
+if(ZEL_CODECS_DIR STREQUAL "${PROJECT_SOURCE_DIR}/build/codecs/${ZEL_CODEC_ARCH}")
+  # The script does nothing when the libraries of the wanted versions are already there.
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows-codecs ${ZEL_CODEC_ARCH}
+                  RESULT_VARIABLE ZEL_CODECS_RESULT)
+  if(NOT ZEL_CODECS_RESULT EQUAL 0)
+    message(FATAL_ERROR "scripts/windows-codecs ${ZEL_CODEC_ARCH} failed (scripts/setup windows installs what it needs)")
+  endif()
+endif()
+
+set(TURBOJPEG_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
+set(GIF_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
+set(TURBOJPEG_LIBRARY ${ZEL_CODECS_DIR}/lib/libturbojpeg.a)
+set(GIF_LIBRARY ${ZEL_CODECS_DIR}/lib/libgif.a)
+set(ZEL_CODEC_LICENCES ${ZEL_CODECS_DIR}/licences)
+foreach(f ${TURBOJPEG_INCLUDE_DIR}/turbojpeg.h ${GIF_INCLUDE_DIR}/gif_lib.h ${TURBOJPEG_LIBRARY} ${GIF_LIBRARY})
+  if(NOT EXISTS ${f})
+    message(FATAL_ERROR "${f} is missing: run scripts/windows-codecs ${ZEL_CODEC_ARCH}")
+  endif()
+endforeach()
