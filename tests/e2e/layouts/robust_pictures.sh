@@ -1,5 +1,6 @@
 # Hostile pictures and one good one in a folder named outside code page 932; a subfolder with a
-# copy of the program and hostile pictures only, another with every hostile fixture.
+# copy of the program and hostile pictures only, another with every hostile fixture and every good
+# file of BMP Suite.
 folder='C:\壁紙🌸'
 lay_out() {
   local hostile=$root/tests/fixtures/hostile f
@@ -30,4 +31,9 @@ lay_out() {
   mkdir -p "$1/all_hostile"
   cp "$1/zel_vazu.exe" "$hostile/outcomes.txt" "$1/all_hostile/"
   for f in "$hostile"/*.bmp "$hostile"/*.jpg "$hostile"/*.gif; do cp "$f" "$1/all_hostile/"; done
+  # And every good file of BMP Suite, each of which the exe must show.
+  local g=(pal1 pal4 pal8 pal8os2 pal8rle pal8topdown rgb16 rgb16-565 rgb24 rgb32 rgb32bf)
+  for f in "${g[@]}"; do cp "$root/tests/fixtures/pictures/$f.bmp" "$1/all_hostile/bmpsuite-g-$f.bmp"; done
+  for f in "$root"/tests/fixtures/bmpsuite/*.bmp; do cp "$f" "$1/all_hostile/bmpsuite-g-$(basename "$f")"; done
+  for f in "$1"/all_hostile/bmpsuite-g-*.bmp; do echo "shown $(basename "$f")" >>"$1/all_hostile/outcomes.txt"; done
 }
