@@ -126,7 +126,7 @@ guide-pictures: windows
 
 # A look at the guide page in headless Chromium: build/guide/guide-page.png.
 guide-shot:
-	scripts/setup dist
+	scripts/setup guide
 	scripts/guide-shot
 
 clean:
