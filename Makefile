@@ -2,9 +2,11 @@
 # make fuzz   runs each fuzz target for FUZZ_SECONDS; make crash-test, make longrun: the longer robustness runs
 # make run    builds zel_vazu.exe (64-bit) and runs it under Wine in a demo folder
 # make bench  installs the peers, builds the benchmarks and the exe, and times a change against them
+# make dist   builds both exes and writes the release zips with the user guide into dist/
 JOBS ?= $(shell nproc)
 
-.PHONY: test unit native setup clean windows e2e win32-crash run bench sanitize fuzz fuzz-build fuzz-ci crash-test longrun
+.PHONY: test unit native setup clean windows e2e win32-crash run bench sanitize fuzz fuzz-build fuzz-ci crash-test \
+        longrun dist dist-check guide-pictures guide-shot
 
 setup:
 	scripts/setup
@@ -89,13 +91,17 @@ longrun: sanitize
 # product, build/windows) and 32-bit (build/windows32), each with the notices of the libraries it
 # holds beside it. The picture libraries are built from Debian's source packages once per
 # architecture into build/codecs/ (scripts/windows-codecs; the configure step would do it too).
+# CODECS=DIR takes them from DIR/x86_64 and DIR/i686 instead (another tree's build/codecs).
+CODECS ?=
 windows:
 	scripts/setup windows
+ifeq ($(CODECS),)
 	JOBS=$(JOBS) scripts/windows-codecs x86_64
 	JOBS=$(JOBS) scripts/windows-codecs i686
-	cmake --preset windows >/dev/null
+endif
+	cmake --preset windows $(if $(CODECS),-DZEL_CODECS_DIR=$(abspath $(CODECS))/x86_64) >/dev/null
 	cmake --build --preset windows -j $(JOBS)
-	cmake --preset windows32 >/dev/null
+	cmake --preset windows32 $(if $(CODECS),-DZEL_CODECS_DIR=$(abspath $(CODECS))/i686) >/dev/null
 	cmake --build --preset windows32 -j $(JOBS)
 
 # zel_vazu.exe under Wine in Xvfb, driven by tests/e2e/driver (screenshots in
@@ -107,7 +113,29 @@ e2e: windows
 run: windows
 	scripts/run-demo
 
-test: unit sanitize fuzz-ci e2e win32-crash
+test: unit sanitize fuzz-ci e2e win32-crash dist-check
+
+# The release: dist/zel_vazu-VERSION-win64.zip and -win32.zip (the exe, the user guide as one page,
+# the libraries' notices) and dist/SHA256SUMS. The same commit gives the same bytes (scripts/dist).
+dist: windows
+	scripts/setup dist
+	scripts/dist
+
+# Two clones of the current commit (uncommitted changes are not in them) built with `make dist` a
+# day apart on a fake clock, in different folders, must give identical zips; then the unpacked
+# 64-bit exe is run under Wine: its first start and one change (scripts/dist-check).
+dist-check:
+	scripts/setup windows dist
+	JOBS=$(JOBS) scripts/dist-check
+
+# The guide's pictures (docs/guide/img/), taken from the 64-bit exe under Wine at 100 % and 200 %.
+guide-pictures: windows
+	scripts/guide-pictures
+
+# A look at the guide page in headless Chromium: build/guide/guide-page.png.
+guide-shot:
+	scripts/setup guide
+	scripts/guide-shot
 
 clean:
 	rm -rf build

@@ -1,0 +1,231 @@
+// Scenarios of the release: the exe as unpacked from its zip (`release`, run by make dist-check),
+// and the pictures of the user guide (`guide_pictures` at 100 %, `guide_pictures_200` at 200 %,
+// run by make guide-pictures). Their layouts run only when named.
+#include <algorithm>
+#include <cstdio>
+
+#include "run.h"
+
+using namespace e2e;
+
+namespace {
+
+// A picture of a window as the screen shows it: the rectangle r, cut out of a screen capture, as a
+// 24-bit BMP. The runner turns it into a PNG.
+bool save_rect(const std::wstring& path, RECT r) {
+  int sw = 0, sh = 0;
+  const std::vector<std::uint8_t> rows = capture_screen(sw, sh);
+  if (rows.empty()) return false;
+  r.left = std::max<LONG>(r.left, 0);
+  r.top = std::max<LONG>(r.top, 0);
+  r.right = std::min<LONG>(r.right, sw);
+  r.bottom = std::min<LONG>(r.bottom, sh);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return false;
+  const std::size_t in_stride = (static_cast<std::size_t>(sw) * 3 + 3) & ~std::size_t{3};
+  const std::size_t out_stride = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
+  std::vector<std::uint8_t> out(out_stride * h, 0);
+  for (int y = 0; y < h; ++y) {
+    // Both bottom-up: row 0 of the file is the rectangle's bottom row.
+    const std::size_t src_row = static_cast<std::size_t>(sh - r.bottom + y);
+    std::copy_n(&rows[src_row * in_stride + static_cast<std::size_t>(r.left) * 3], static_cast<std::size_t>(w) * 3,
+                &out[static_cast<std::size_t>(y) * out_stride]);
+  }
+  BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof ih;
+  ih.biWidth = w;
+  ih.biHeight = h;
+  ih.biPlanes = 1;
+  ih.biBitCount = 24;
+  BITMAPFILEHEADER fh{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof ih;
+  fh.bfSize = fh.bfOffBits + static_cast<DWORD>(out.size());
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD wrote = 0;
+  const bool ok = WriteFile(f, &fh, sizeof fh, &wrote, nullptr) && WriteFile(f, &ih, sizeof ih, &wrote, nullptr) &&
+                  WriteFile(f, out.data(), static_cast<DWORD>(out.size()), &wrote, nullptr);
+  CloseHandle(f);
+  return ok;
+}
+
+// Waits until the screen has stopped changing (Wine paints a window a moment after it shows).
+void settle() {
+  RedrawWindow(nullptr, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  std::vector<std::uint8_t> last;
+  int same = 0;
+  eventually([&] {
+    int w = 0, h = 0;
+    auto now = capture_screen(w, h);
+    same = (!now.empty() && now == last) ? same + 1 : 0;
+    last = std::move(now);
+    return same >= 3;
+  }, 10000);
+}
+
+// A settled picture of one window (its frame included) into the output folder. The window is
+// painted afresh first: after a wallpaper change Wine's desktop may have painted over parts of it.
+void window_shot(Run& r, HWND h, const wchar_t* name) {
+  if (h) RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  settle();
+  const std::wstring path = r.out + L"\\" + name;
+  check(h && save_rect(path, rect(h)), "picture " + narrow(path));
+}
+
+void whole_screen_shot(Run& r, const wchar_t* name) {
+  settle();
+  r.shot(name);
+}
+
+bool bitmap_colour(const Run& r, int x, int y, std::uint32_t want, const std::string& what) {
+  Bitmap b;
+  std::uint32_t seen = 0xFFFFFFFF;
+  const bool ok = eventually([&] {
+    if (!b.load(r.data(L"zel_vazu.bmp")) || x >= b.width || y >= b.height) return false;
+    seen = b.pixel(x, y);
+    return near_colour(seen, want);
+  });
+  return check(ok, what + " (pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + hex(seen) +
+                       ", wanted " + hex(want) + ")");
+}
+
+// The folder the layouts put pictures in, outside the program folder, for the driver to move in.
+std::wstring pictures_folder(const Run& r) {
+  const std::wstring& f = r.program.folder;
+  return f.substr(0, f.find_last_of(L'\\')) + L"\\pictures";
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// The exe as a user gets it: unpacked from the zip into an empty folder (with the guide and the
+// notices beside it). The first start says what it says in an empty folder; the user then puts a
+// picture beside the exe (C:\pictures\portrait.jpg: 300x400, red over blue) and presses change-now in
+// the dialog: the picture fills the screen's height, upright, with black margins left and right.
+void release(Run& r) {
+  if (!r.start()) return;
+  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
+  expect_message_box(r.pid(), "画像がありません\r\nzel_vazu.exeのあるフォルダ… " + narrow(r.program.folder) +
+                                  " に\r\n壁紙にしたい画像を入れてください",
+                     false, false, IDOK);
+  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
+  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
+  if (!r.find_windows()) return;
+  check(eventually([&] { return tray_has_icon(r.pic); }), "the tray icon is there");
+  check(file_exists(r.program.folder + L"\\zel"), "the data folder was made");
+  check(!file_exists(r.data(L"zel_vazu.bmp")), "no wallpaper bitmap without pictures");
+
+  const std::wstring picture = r.program.folder + L"\\portrait.jpg";
+  if (!check(CopyFileW((pictures_folder(r) + L"\\portrait.jpg").c_str(), picture.c_str(), TRUE) != FALSE,
+             "a picture is put beside the exe"))
+    return;
+  if (!r.open_dialog()) return;
+  check(change_now(r), "the change-now button is handled");
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  Bitmap b;
+  check(eventually([&] { return b.load(r.data(L"zel_vazu.bmp")); }), "the wallpaper bitmap is written");
+  check(b.width == sw && b.height == sh && b.bpp == 24,
+        "the bitmap is the screen's size (" + std::to_string(b.width) + "x" + std::to_string(b.height) + ")");
+  // Fitted: the height is the screen's, the width three quarters of it, in the middle.
+  const int w = sh * 3 / 4, x0 = (sw - w) / 2;
+  bitmap_colour(r, sw / 2, sh / 4, kRed, "the picture's upper half, red, at the top");
+  bitmap_colour(r, sw / 2, sh * 3 / 4, kBlue, "its lower half, blue, at the bottom");
+  bitmap_colour(r, x0 + 8, sh / 2 - 8, kRed, "the picture reaches its fitted left edge");
+  bitmap_colour(r, x0 + w - 8, sh / 2 + 8, kBlue, "and its fitted right edge");
+  if (x0 > 16) {
+    bitmap_colour(r, x0 / 2, sh / 2, kBlack, "a black margin at the left");
+    bitmap_colour(r, sw - x0 / 2, sh / 2, kBlack, "a black margin at the right");
+  }
+  check(read_registry_string(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"TileWallpaper") == "0",
+        "registry TileWallpaper is \"0\"");
+  check(read_registry_string(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"Wallpaper") ==
+            narrow(r.program.folder) + "\\zel\\zel_vazu.bmp",
+        "the wallpaper is the program's bitmap");
+  r.quit(false);
+  check(read_file(r.data(L"zel_vazu.dat")).size() == 40, "the settings file is written, 40 bytes");
+  check(file_exists(r.data(L"zeltxt.dat")), "the memo file is written");
+}
+
+// The pictures of the user guide, at the display scale the layout set. The program folder holds
+// one portrait picture; the margin colour is chosen in the colour dialog; the timed change is on.
+void guide_pictures(Run& r) {
+  // The driver sees the screen in pixels, as the program does.
+  SetProcessDPIAware();
+  if (!r.start()) return;
+  HWND box = nullptr;
+  if (check(eventually([&] { return (box = find_message_box(r.pid())) != nullptr; }), "the first message box"))
+    window_shot(r, box, L"first_start.bmp");
+  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
+  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
+  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
+  if (!r.find_windows()) return;
+  check(eventually([&] { return file_exists(r.data(L"zel_vazu.bmp")); }), "the start changed the wallpaper");
+  if (!r.open_dialog()) return;
+
+  // A margin colour, chosen in the colour dialog: a deep blue-green.
+  click(r.dialog, control_id("Command4"));
+  HWND colours = nullptr;
+  if (check(eventually([&] { return (colours = find_dialog_box(r.pid())) && GetDlgItem(colours, 706); }),
+            "BG color opens the colour dialog")) {
+    const wchar_t* rgb[] = {L"40", L"84", L"96"};
+    for (int k = 0; k < 3; ++k)
+      SendMessageTimeoutW(GetDlgItem(colours, 706 + k), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(rgb[k]),
+                          SMTO_ABORTIFHUNG, 5000, nullptr);
+    window_shot(r, colours, L"colour_dialog.bmp");
+    PostMessageW(colours, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    check(eventually([&] { return !IsWindow(colours); }), "OK closes the colour dialog");
+  }
+  check(change_now(r), "change-now");
+  const int sh = GetSystemMetrics(SM_CYSCREEN);
+  bitmap_colour(r, 4, sh / 2, 0x285460, "the margin has the chosen colour");
+
+  // The timed change on, every 30 minutes.
+  click(r.dialog, control_id("Option1"));
+  scroll_to(r.dialog, control_id("HScroll1"), 30);
+  check(eventually([&] { return text(r.dlg("Label2")) == "壁紙チェンジまであと30分"; }),
+        "the countdown shows 30 minutes (" + text(r.dlg("Label2")) + ")");
+  window_shot(r, r.dialog, L"dialog.bmp");
+
+  // The desktop: the fitted picture with its margins, the tray icon in the taskbar.
+  click(r.dialog, control_id("Command2"));
+  check(eventually([&] { return !visible(r.dialog); }), "閉じる hides the dialog");
+  // The desktop paints the new wallpaper over its taskbar until the taskbar is drawn again.
+  if (HWND bar = FindWindowW(L"Shell_TrayWnd", nullptr)) {
+    RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    whole_screen_shot(r, L"desktop.bmp");
+    RECT tray = rect(bar);
+    tray.left = std::max(tray.left, tray.right - (tray.bottom - tray.top) * 6);
+    check(save_rect(r.out + L"\\tray.bmp", tray), "picture of the tray");
+  } else {
+    whole_screen_shot(r, L"desktop.bmp");
+  }
+
+  // The memo window, opened from the tray, with a few lines and a date stamp.
+  tray_notify(r.pic, WM_LBUTTONDBLCLK);
+  if (check(eventually([&] { return visible(r.memo); }), "a left double-click opens the memo window")) {
+    HWND text1 = r.mem("Text1");
+    const std::wstring memo = widen("買い物: 牛乳、パン\r\n木曜 15時 歯医者\r\n\r\n壁紙用の写真を整理する ");
+    SendMessageTimeoutW(text1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(memo.c_str()), SMTO_ABORTIFHUNG, 5000, nullptr);
+    const int end = static_cast<int>(memo.size());
+    SendMessageTimeoutW(text1, EM_SETSEL, end, end, SMTO_ABORTIFHUNG, 5000, nullptr);
+    click(r.memo, control_id("Command3"));
+    check(eventually([&] { return text(text1).find("★") != std::string::npos; }), "Today adds the date stamp");
+    window_shot(r, r.memo, L"memo.bmp");
+    click(r.memo, control_id("Command1"));
+    check(eventually([&] { return !visible(r.memo); }), "閉じる hides the memo window");
+  }
+
+  // The question before quitting.
+  if (!r.open_dialog()) return;
+  click(r.dialog, control_id("Command1"));
+  if (check(eventually([&] { return (box = find_message_box(r.pid())) != nullptr; }), "the quit confirmation"))
+    window_shot(r, box, L"quit.bmp");
+  expect_message_box(r.pid(), kQuit, true, true, IDOK);
+  check(r.program.wait_exit() == 0, "the program ends");
+}
+
+ScenarioRegistration r1(L"release", release);
+ScenarioRegistration r2(L"guide_pictures", guide_pictures);
+ScenarioRegistration r3(L"guide_pictures_200", guide_pictures);
+
+}  // namespace

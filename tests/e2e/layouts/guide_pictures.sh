@@ -1,0 +1,15 @@
+# run: on request
+# The user guide's pictures at 100 % (make guide-pictures): one portrait picture in the program
+# folder, so that the fitted wallpaper shows the margin colour left and right.
+folder='C:\zel_vazu'
+# A summer evening: sky, sun, hills, a lake; 900x1200.
+guide_picture() {
+  convert -size 900x1200 gradient:'#2b5fa8-#f6b26b' \
+    -fill '#fff3c4' -draw 'circle 450,700 450,640' \
+    -fill '#3d6b3a' -draw 'polygon 0,820 180,720 380,800 560,690 760,780 900,740 900,1200 0,1200' \
+    -fill '#2f5530' -draw 'polygon 0,900 240,840 520,920 900,860 900,1200 0,1200' \
+    -fill '#4f86b8' -draw 'rectangle 0,1000 900,1200' \
+    -fill '#fff3c4' -draw 'rectangle 420,1010 480,1016' -draw 'rectangle 400,1030 500,1034' \
+    -quality 92 "$1/yuugure.jpg"
+}
+lay_out() { guide_picture "$1"; }
