@@ -377,14 +377,11 @@ std::uint32_t settled_colour_at(HWND h) {
   return last;
 }
 
-bool screenshot(const std::wstring& path) {
-  int w = 0, h = 0;
-  const std::vector<std::uint8_t> rows = capture_screen(w, h);
-  if (rows.empty()) return false;
+bool write_bmp24(const std::wstring& path, int width, int height, const std::vector<std::uint8_t>& rows) {
   BITMAPINFOHEADER ih{};
   ih.biSize = sizeof ih;
-  ih.biWidth = w;
-  ih.biHeight = h;
+  ih.biWidth = width;
+  ih.biHeight = height;
   ih.biPlanes = 1;
   ih.biBitCount = 24;
   BITMAPFILEHEADER fh{};
@@ -398,6 +395,12 @@ bool screenshot(const std::wstring& path) {
                   WriteFile(f, rows.data(), static_cast<DWORD>(rows.size()), &wrote, nullptr);
   CloseHandle(f);
   return ok;
+}
+
+bool screenshot(const std::wstring& path) {
+  int w = 0, h = 0;
+  const std::vector<std::uint8_t> rows = capture_screen(w, h);
+  return !rows.empty() && write_bmp24(path, w, h, rows);
 }
 
 // ---- a process's objects and memory ----

@@ -106,6 +106,8 @@ std::uint32_t screen_colour_at(HWND h);
 // The same once the window's top-level window has repainted itself and the reading has stopped
 // changing: what a user sees there, not a frame caught half-way through a repaint.
 std::uint32_t settled_colour_at(HWND h);
+// Writes 24-bit rows, bottom-up, padded to 4 bytes, as a BMP file.
+bool write_bmp24(const std::wstring& path, int width, int height, const std::vector<std::uint8_t>& rows);
 // Saves what the screen shows as a 24-bit BMP.
 bool screenshot(const std::wstring& path);
 

@@ -79,6 +79,19 @@ struct Run {
 };
 
 // The first start in a folder without a data folder: its three messages, then the windows.
+// The very first start in a folder without pictures: the folder made, no pictures, no backup, no
+// memo, in that order; then the program's windows.
+inline bool start_in_empty_folder(Run& r) {
+  if (!r.start()) return false;
+  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
+  expect_message_box(r.pid(), "画像がありません\r\nzel_vazu.exeのあるフォルダ… " + narrow(r.program.folder) +
+                                  " に\r\n壁紙にしたい画像を入れてください",
+                     false, false, IDOK);
+  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
+  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
+  return r.find_windows();
+}
+
 inline bool start_first(Run& r) {
   if (!r.start()) return false;
   expect_message_box(r.pid(), kFolderMade, false, false, IDOK);

@@ -31,14 +31,7 @@ bool wait_bitmap_colour(const Run& r, int x, int y, std::uint32_t want, const st
 
 // First start in a folder without pictures or data folder: the four messages, in order.
 void first_start(Run& r) {
-  if (!r.start()) return;
-  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
-  expect_message_box(r.pid(), "画像がありません\r\nzel_vazu.exeのあるフォルダ… " + narrow(r.program.folder) +
-                                  " に\r\n壁紙にしたい画像を入れてください",
-                     false, false, IDOK);
-  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
-  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
-  if (!r.find_windows()) return;
+  if (!start_in_empty_folder(r)) return;
   check(eventually([&] { return tray_has_icon(r.pic); }), "the tray icon is there");
   check(!visible(r.main), "the main window stays hidden");
   check(!visible(r.dialog) && !visible(r.memo), "the dialog and the memo window stay hidden");

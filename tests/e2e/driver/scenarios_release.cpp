@@ -31,23 +31,7 @@ bool save_rect(const std::wstring& path, RECT r) {
     std::copy_n(&rows[src_row * in_stride + static_cast<std::size_t>(r.left) * 3], static_cast<std::size_t>(w) * 3,
                 &out[static_cast<std::size_t>(y) * out_stride]);
   }
-  BITMAPINFOHEADER ih{};
-  ih.biSize = sizeof ih;
-  ih.biWidth = w;
-  ih.biHeight = h;
-  ih.biPlanes = 1;
-  ih.biBitCount = 24;
-  BITMAPFILEHEADER fh{};
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof fh + sizeof ih;
-  fh.bfSize = fh.bfOffBits + static_cast<DWORD>(out.size());
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  DWORD wrote = 0;
-  const bool ok = WriteFile(f, &fh, sizeof fh, &wrote, nullptr) && WriteFile(f, &ih, sizeof ih, &wrote, nullptr) &&
-                  WriteFile(f, out.data(), static_cast<DWORD>(out.size()), &wrote, nullptr);
-  CloseHandle(f);
-  return ok;
+  return write_bmp24(path, w, h, out);
 }
 
 // Waits until the screen has stopped changing (Wine paints a window a moment after it shows).
@@ -103,14 +87,7 @@ std::wstring pictures_folder(const Run& r) {
 // picture beside the exe (C:\pictures\portrait.jpg: 300x400, red over blue) and presses change-now in
 // the dialog: the picture fills the screen's height, upright, with black margins left and right.
 void release(Run& r) {
-  if (!r.start()) return;
-  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
-  expect_message_box(r.pid(), "画像がありません\r\nzel_vazu.exeのあるフォルダ… " + narrow(r.program.folder) +
-                                  " に\r\n壁紙にしたい画像を入れてください",
-                     false, false, IDOK);
-  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
-  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
-  if (!r.find_windows()) return;
+  if (!start_in_empty_folder(r)) return;
   check(eventually([&] { return tray_has_icon(r.pic); }), "the tray icon is there");
   check(file_exists(r.program.folder + L"\\zel"), "the data folder was made");
   check(!file_exists(r.data(L"zel_vazu.bmp")), "no wallpaper bitmap without pictures");
