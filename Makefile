@@ -1,11 +1,11 @@
-# make test   installs what is missing, builds everything and runs every test (native, sanitizers, brief fuzzing)
+# make test   installs what is missing, builds everything and runs every test (format, native, sanitizers, brief fuzzing)
 # make fuzz   runs each fuzz target for FUZZ_SECONDS; make crash-test, make longrun: the longer robustness runs
 # make run    builds zel_vazu.exe (64-bit) and runs it under Wine in a demo folder
 # make bench  installs the peers, builds the benchmarks and the exe, and times a change against them
 # make dist   builds both exes and writes the release zips with the user guide into dist/
 JOBS ?= $(shell nproc)
 
-.PHONY: test unit native setup clean windows e2e win32-crash run bench sanitize fuzz fuzz-build fuzz-ci crash-test \
+.PHONY: test format format-check unit native setup clean windows e2e win32-crash run bench sanitize fuzz fuzz-build fuzz-ci crash-test \
         longrun dist dist-check guide-pictures guide-shot
 
 setup:
@@ -14,6 +14,13 @@ setup:
 native: setup
 	cmake --preset native >/dev/null
 	cmake --build --preset native -j $(JOBS)
+
+# The sources against .clang-format: `make format-check` lists what differs, `make format` mends it.
+format-check: setup
+	scripts/format
+
+format:
+	scripts/format --fix
 
 unit: native
 	ctest --preset native -j $(JOBS)
@@ -113,7 +120,7 @@ e2e: windows
 run: windows
 	scripts/run-demo
 
-test: unit sanitize fuzz-ci e2e win32-crash dist-check
+test: format-check unit sanitize fuzz-ci e2e win32-crash dist-check
 
 # The release: dist/zel_vazu-VERSION-win64.zip and -win32.zip (the exe, the user guide as one page,
 # the libraries' notices) and dist/SHA256SUMS. The same commit gives the same bytes (scripts/dist).

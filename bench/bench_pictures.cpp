@@ -35,7 +35,8 @@ void add_fbm(std::vector<float>& out, int w, int h, std::uint32_t seed, float am
     const int gw = static_cast<int>(w / cell) + 2, gh = static_cast<int>(h / cell) + 2;
     lattice.resize(static_cast<std::size_t>(gw) * gh);
     for (int y = 0; y < gh; ++y)
-      for (int x = 0; x < gw; ++x) lattice[static_cast<std::size_t>(y) * gw + x] = unit(hash3(x, y, seed * 131 + octave));
+      for (int x = 0; x < gw; ++x)
+        lattice[static_cast<std::size_t>(y) * gw + x] = unit(hash3(x, y, seed * 131 + octave));
     ix.resize(w);
     wx.resize(w);
     for (int x = 0; x < w; ++x) {
@@ -118,9 +119,9 @@ bool write_gif(const std::string& path, const std::vector<std::uint8_t>& rgb, in
   GifColorType colours[256] = {};
   for (int r = 0; r < 6; ++r)
     for (int g = 0; g < 7; ++g)
-      for (int b = 0; b < 6; ++b) colours[(r * 7 + g) * 6 + b] = {static_cast<GifByteType>(r * 51),
-                                                                  static_cast<GifByteType>(g * 255 / 6),
-                                                                  static_cast<GifByteType>(b * 51)};
+      for (int b = 0; b < 6; ++b)
+        colours[(r * 7 + g) * 6 + b] = {static_cast<GifByteType>(r * 51), static_cast<GifByteType>(g * 255 / 6),
+                                        static_cast<GifByteType>(b * 51)};
   std::vector<std::uint8_t> out;
   auto sink = [](GifFileType* gif, const GifByteType* data, int n) {
     auto* o = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
@@ -131,7 +132,8 @@ bool write_gif(const std::string& path, const std::vector<std::uint8_t>& rgb, in
   GifFileType* gif = EGifOpen(&out, sink, &error);
   if (!gif) return false;
   ColorMapObject* map = GifMakeMapObject(256, colours);
-  bool ok = EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK && EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
+  bool ok =
+      EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK && EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
   std::vector<GifPixelType> line(w);
   auto level = [](int v, int steps, int dither) {
     const int q = (v * (steps - 1) * 16 + dither * 255) / (255 * 16);
@@ -183,12 +185,9 @@ std::vector<BenchPicture> bench_pictures(bool small) {
             {"small.bmp", 400, 300, Format::Bmp24},
             {"small.gif", 160, 120, Format::Gif}};
   }
-  return {{"24mp_base.jpg", 6000, 4000, Format::JpegBaseline},
-          {"24mp_prog.jpg", 6000, 4000, Format::JpegProgressive},
-          {"12mp.jpg", 4000, 3000, Format::JpegBaseline},
-          {"12mp.bmp", 4000, 3000, Format::Bmp24},
-          {"fhd.jpg", 1920, 1080, Format::JpegBaseline},
-          {"vga.gif", 640, 480, Format::Gif}};
+  return {{"24mp_base.jpg", 6000, 4000, Format::JpegBaseline}, {"24mp_prog.jpg", 6000, 4000, Format::JpegProgressive},
+          {"12mp.jpg", 4000, 3000, Format::JpegBaseline},      {"12mp.bmp", 4000, 3000, Format::Bmp24},
+          {"fhd.jpg", 1920, 1080, Format::JpegBaseline},       {"vga.gif", 640, 480, Format::Gif}};
 }
 
 bool ensure_pictures(const std::string& folder, const std::vector<BenchPicture>& pictures) {
@@ -200,10 +199,18 @@ bool ensure_pictures(const std::string& folder, const std::vector<BenchPicture>&
     const auto rgb = plasma_rgb(p.width, p.height, static_cast<std::uint32_t>(p.width * 31 + p.height));
     bool ok = false;
     switch (p.format) {
-      case Format::JpegBaseline: ok = write_jpeg(path, rgb, p.width, p.height, false); break;
-      case Format::JpegProgressive: ok = write_jpeg(path, rgb, p.width, p.height, true); break;
-      case Format::Bmp24: ok = write_bmp(path, rgb, p.width, p.height); break;
-      case Format::Gif: ok = write_gif(path, rgb, p.width, p.height); break;
+      case Format::JpegBaseline:
+        ok = write_jpeg(path, rgb, p.width, p.height, false);
+        break;
+      case Format::JpegProgressive:
+        ok = write_jpeg(path, rgb, p.width, p.height, true);
+        break;
+      case Format::Bmp24:
+        ok = write_bmp(path, rgb, p.width, p.height);
+        break;
+      case Format::Gif:
+        ok = write_gif(path, rgb, p.width, p.height);
+        break;
     }
     if (!ok) return false;
   }

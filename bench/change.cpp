@@ -44,8 +44,10 @@ bool write_no_fsync(const std::string& path, std::span<const std::span<const std
     std::size_t done = 0;
     while (ok && done < part.size()) {
       const ssize_t n = ::write(fd, part.data() + done, part.size() - done);
-      if (n <= 0) ok = false;
-      else done += static_cast<std::size_t>(n);
+      if (n <= 0)
+        ok = false;
+      else
+        done += static_cast<std::size_t>(n);
     }
   }
   ok = (::close(fd) == 0) && ok;

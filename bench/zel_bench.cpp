@@ -124,9 +124,12 @@ int main(int argc, char** argv) {
   bool small = false;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--zel_data=", 11) == 0) data = argv[i] + 11;
-    else if (std::strcmp(argv[i], "--zel_small") == 0) small = true;
-    else args.push_back(argv[i]);
+    if (std::strncmp(argv[i], "--zel_data=", 11) == 0)
+      data = argv[i] + 11;
+    else if (std::strcmp(argv[i], "--zel_small") == 0)
+      small = true;
+    else
+      args.push_back(argv[i]);
   }
   int n = static_cast<int>(args.size());
   benchmark::Initialize(&n, args.data());
@@ -141,9 +144,8 @@ int main(int argc, char** argv) {
   if (!::mkdtemp(temp.data())) return 1;
   g_out_dir = temp;
 
-  const std::vector<Screen> screens =
-      small ? std::vector<Screen>{{"320x200", 320, 200}, {"800x600", 800, 600}}
-            : std::vector<Screen>{{"FHD", 1920, 1080}, {"4K", 3840, 2160}};
+  const std::vector<Screen> screens = small ? std::vector<Screen>{{"320x200", 320, 200}, {"800x600", 800, 600}}
+                                            : std::vector<Screen>{{"FHD", 1920, 1080}, {"4K", 3840, 2160}};
   for (const auto& p : pictures) {
     const std::string path = data + "/" + p.name;
     for (const Screen& s : screens) {
@@ -162,14 +164,16 @@ int main(int argc, char** argv) {
                                change_bench, first, screens.front(), false, Sync::Fsync)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
-  benchmark::RegisterBenchmark(("change/" + pictures.front().name + "/" + screens.front().name + "/fit_nofsync").c_str(),
-                               change_bench, first, screens.front(), true, Sync::NoFsync)
+  benchmark::RegisterBenchmark(
+      ("change/" + pictures.front().name + "/" + screens.front().name + "/fit_nofsync").c_str(), change_bench, first,
+      screens.front(), true, Sync::NoFsync)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   for (const Screen& s : screens) {
     for (const Sync sync : {Sync::Fsync, Sync::NoFsync}) {
-      benchmark::RegisterBenchmark((std::string("write/") + s.name + (sync == Sync::Fsync ? "/fsync" : "/nofsync")).c_str(),
-                                   write_bench, s, sync)
+      benchmark::RegisterBenchmark(
+          (std::string("write/") + s.name + (sync == Sync::Fsync ? "/fsync" : "/nofsync")).c_str(), write_bench, s,
+          sync)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }

@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (std::getenv("ZEL_STAGES")) {
-    std::fprintf(stderr, "read %.1f ms, decode %.1f ms, resample %.1f ms, fill %.1f ms, write %.1f ms\n",
-                 t.read * 1e3, t.decode * 1e3, t.resample * 1e3, t.fill * 1e3, t.write * 1e3);
+    std::fprintf(stderr, "read %.1f ms, decode %.1f ms, resample %.1f ms, fill %.1f ms, write %.1f ms\n", t.read * 1e3,
+                 t.decode * 1e3, t.resample * 1e3, t.fill * 1e3, t.write * 1e3);
   }
   return 0;
 }

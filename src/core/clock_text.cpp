@@ -26,7 +26,9 @@ std::string date_yy_mm_dd(const platform::DateTime& t, const std::string& sep) {
   return last(year4(t.year), 2) + sep + two(t.month) + sep + two(t.day);
 }
 
-std::string time_hh_mm(const platform::DateTime& t, const std::string& sep) { return two(t.hour) + sep + two(t.minute); }
+std::string time_hh_mm(const platform::DateTime& t, const std::string& sep) {
+  return two(t.hour) + sep + two(t.minute);
+}
 
 std::string time_hh_mm_ss(const platform::DateTime& t, const std::string& sep) {
   return time_hh_mm(t, sep) + sep + two(t.second);

@@ -83,7 +83,7 @@ class zel_vazu {
   // The tray record, from the call that adds the icon to the call that removes it.
   platform::NotifyIconDataA tray_record;
 
- // The dialog's "終了": asks, then unloads.
+  // The dialog's "終了": asks, then unloads.
   void quit_requested();
 
   // The timed change switched off: a change that fell due while a box was open is dropped with it.

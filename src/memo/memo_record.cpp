@@ -114,8 +114,10 @@ std::size_t plain_prefix_size(platform::Platform& sys, const std::string& text) 
   std::size_t held = 0, not_held = ends.size() - 1;
   while (not_held - held > 1) {
     const std::size_t mid = held + (not_held - held) / 2;
-    if (round_trips(sys, text.substr(0, ends[mid]))) held = mid;
-    else not_held = mid;
+    if (round_trips(sys, text.substr(0, ends[mid])))
+      held = mid;
+    else
+      not_held = mid;
   }
   return ends[held];
 }

@@ -21,15 +21,15 @@ class Control;
 
 // What changed in a control, so that its peer can redraw just that.
 enum class Prop {
-  Caption,    // caption or text
+  Caption,  // caption or text
   Visible,
   Bounds,
   Checked,    // option button selection
   Value,      // slider value, range and steps
   Selection,  // text box selection / caret
   BackColor,
-  Picture,    // the picture a holder or a button shows
-  Timer,      // timer interval or enabled
+  Picture,  // the picture a holder or a button shows
+  Timer,    // timer interval or enabled
   Font,
   ToolTip,
 };

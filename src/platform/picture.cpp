@@ -40,8 +40,7 @@ void Canvas::fill(int x1, int y1, int x2, int y2, std::uint32_t colour) {
 }
 
 bool Canvas::draw(LoadedPicture& picture, double x, double y, double w, double h) {
-  if (!(w > 0 && h > 0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) ||
-      !std::isfinite(h)) {
+  if (!(w > 0 && h > 0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) {
     return true;  // nothing to draw
   }
   // Nothing visible: the picture is not decoded at all.

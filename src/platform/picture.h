@@ -25,9 +25,7 @@ struct Image {
   int stride() const { return stride_for(width); }
   // Row y counted from the top.
   std::uint8_t* row(int y) { return data.data() + static_cast<std::size_t>(height - 1 - y) * stride(); }
-  const std::uint8_t* row(int y) const {
-    return data.data() + static_cast<std::size_t>(height - 1 - y) * stride();
-  }
+  const std::uint8_t* row(int y) const { return data.data() + static_cast<std::size_t>(height - 1 - y) * stride(); }
   // Resizes, reusing the buffer when it is large enough. Contents are undefined afterwards.
   void resize(int w, int h);
 };

@@ -42,9 +42,7 @@ double catmull_rom(double t) {
   return 0;
 }
 
-inline std::uint8_t clamp_byte(std::int32_t v) {
-  return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
+inline std::uint8_t clamp_byte(std::int32_t v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 int to_pixel(double v, int limit) {
   // Half-up rounding, done in double so huge or negative values clamp instead of overflowing.
@@ -75,8 +73,8 @@ void filter_rows(const Pixels& src, int first_row, int taps, const std::int16_t*
 }
 
 // Horizontal pass of one output row: RGB intermediate in, BGR canvas bytes out.
-void filter_columns(const std::int16_t* row, int columns, int taps, const std::int32_t* start,
-                    int start_offset, const std::int16_t* weight, std::uint8_t* out) {
+void filter_columns(const std::int16_t* row, int columns, int taps, const std::int32_t* start, int start_offset,
+                    const std::int16_t* weight, std::uint8_t* out) {
   constexpr std::int32_t half = 1 << (kSecondShift - 1);
   for (int x = 0; x < columns; ++x) {
     const std::int16_t* p = row + static_cast<std::ptrdiff_t>(start[x] - start_offset) * 3;
@@ -92,7 +90,6 @@ void filter_columns(const std::int16_t* row, int columns, int taps, const std::i
     out[3 * x + 2] = clamp_byte(r >> kSecondShift);
   }
 }
-
 
 #if ZEL_RESAMPLE_SSE2
 // The same two passes with SSE2: pairs of taps multiplied and added in one step (pmaddwd) on
@@ -114,7 +111,8 @@ void filter_rows_sse2(const std::uint8_t* const* rows, int taps, const std::int1
     __m128i a0 = half, a1 = half, a2 = half, a3 = half;
     for (int j = 0; j < pairs; ++j) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * j] + i));
-      const __m128i y = 2 * j + 1 < taps ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * j + 1] + i)) : zero;
+      const __m128i y =
+          2 * j + 1 < taps ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2 * j + 1] + i)) : zero;
       const __m128i xl = _mm_unpacklo_epi8(x, zero), xh = _mm_unpackhi_epi8(x, zero);
       const __m128i yl = _mm_unpacklo_epi8(y, zero), yh = _mm_unpackhi_epi8(y, zero);
       a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi16(xl, yl), pair[j]));
@@ -138,8 +136,8 @@ void filter_rows_sse2(const std::uint8_t* const* rows, int taps, const std::int1
 
 // Reads 4 values from each tap's pixel (its own 3 and the next one's red, which the weights of
 // the pair land in a lane that is thrown away): the row needs 4 values of zeros after its end.
-void filter_columns_sse2(const std::int16_t* row, int columns, int pairs, const std::int32_t* start,
-                         int start_offset, const std::int32_t* pair_weights, std::uint8_t* out) {
+void filter_columns_sse2(const std::int16_t* row, int columns, int pairs, const std::int32_t* start, int start_offset,
+                         const std::int32_t* pair_weights, std::uint8_t* out) {
   const __m128i half = _mm_set1_epi32(1 << (kSecondShift - 1));
   for (int x = 0; x < columns; ++x) {
     const std::int16_t* p = row + static_cast<std::ptrdiff_t>(start[x] - start_offset) * 3;
@@ -171,8 +169,8 @@ PixelSpan covered_pixels(double pos, double size, int limit) {
   return {to_pixel(pos, limit), to_pixel(pos + size, limit)};
 }
 
-int build_axis_filter(int source_size, double pos, double size, PixelSpan out,
-                      std::vector<std::int32_t>& start, std::vector<std::int16_t>& weight) {
+int build_axis_filter(int source_size, double pos, double size, PixelSpan out, std::vector<std::int32_t>& start,
+                      std::vector<std::int16_t>& weight) {
   const double scale = source_size / size;  // source pixels per canvas pixel
   // Shrinking: Lanczos widened by the scale, covering every source pixel. Enlarging: Catmull-Rom.
   const bool shrinking = scale >= 1.0;
@@ -244,8 +242,7 @@ int build_axis_filter(int source_size, double pos, double size, PixelSpan out,
   return taps;
 }
 
-void resample_into(const Pixels& src, Image& dst, double x, double y, double w, double h,
-                   ResampleBuffers& b) {
+void resample_into(const Pixels& src, Image& dst, double x, double y, double w, double h, ResampleBuffers& b) {
   const PixelSpan xs = covered_pixels(x, w, dst.width);
   const PixelSpan ys = covered_pixels(y, h, dst.height);
   if (xs.empty() || ys.empty() || src.width <= 0 || src.height <= 0) return;
@@ -289,8 +286,7 @@ void resample_into(const Pixels& src, Image& dst, double x, double y, double w, 
       continue;
     }
 #endif
-    filter_rows(src, b.y_start[i], y_taps, yw, static_cast<std::size_t>(col_lo) * 3, count, b.sum.data(),
-                b.row.data());
+    filter_rows(src, b.y_start[i], y_taps, yw, static_cast<std::size_t>(col_lo) * 3, count, b.sum.data(), b.row.data());
     filter_columns(b.row.data(), columns, x_taps, b.x_start.data(), col_lo, b.x_weight.data(), out);
   }
 }

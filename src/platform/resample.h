@@ -2,8 +2,9 @@
 //
 // A separable filter in fixed point. Shrinking uses Lanczos (three lobes) widened by the scale factor,
 // so every source pixel counts (area-covering, no skipped pixels); enlarging interpolates with a
-// Catmull-Rom cubic, whose small negative lobe keeps enlarged hard edges from ringing. Pixels beyond the picture's edges repeat the edge pixel. Results are clamped to
-// 0..255, which also cuts the filter's overshoot next to hard edges at black and white.
+// Catmull-Rom cubic, whose small negative lobe keeps enlarged hard edges from ringing. Pixels beyond the picture's
+// edges repeat the edge pixel. Results are clamped to 0..255, which also cuts the filter's overshoot next to hard edges
+// at black and white.
 //
 // Geometry: the picture covers the real rectangle [x, x + w) x [y, y + h) of the canvas. Canvas pixel
 // i (centre i + 0.5) samples the picture at (i + 0.5 - x) * picture_width / w, so a fractional
@@ -32,11 +33,10 @@ PixelSpan covered_pixels(double pos, double size, int limit);
 // Filter taps of one axis: output pixel begin + i reads taps source pixels from start[i] on with the
 // weights weight[i * taps .. i * taps + taps), which add up to exactly 1 << kWeightBits.
 // Returns taps.
-int build_axis_filter(int source_size, double pos, double size, PixelSpan out,
-                      std::vector<std::int32_t>& start, std::vector<std::int16_t>& weight);
+int build_axis_filter(int source_size, double pos, double size, PixelSpan out, std::vector<std::int32_t>& start,
+                      std::vector<std::int16_t>& weight);
 
 // Draws src stretched over [x, x + w) x [y, y + h) into dst, cut to dst. Sizes must be positive.
-void resample_into(const Pixels& src, Image& dst, double x, double y, double w, double h,
-                   ResampleBuffers& buffers);
+void resample_into(const Pixels& src, Image& dst, double x, double y, double w, double h, ResampleBuffers& buffers);
 
 }  // namespace zel::platform

@@ -45,15 +45,15 @@ class SystemCalls {
   virtual ~SystemCalls() = default;
   // Module1
   virtual std::int32_t Shell_NotifyIconA(std::uint32_t dwMessage, const NotifyIconDataA& data) = 0;
-  virtual std::int32_t SetWindowPos(std::uint32_t hWnd, std::int32_t hWndInsertAfter, int x, int y, int cx,
-                                    int cy, std::uint32_t wFlags) = 0;
+  virtual std::int32_t SetWindowPos(std::uint32_t hWnd, std::int32_t hWndInsertAfter, int x, int y, int cx, int cy,
+                                    std::uint32_t wFlags) = 0;
   virtual std::uint32_t SetFocus(std::uint32_t hWnd) = 0;
   // basVazu
-  virtual std::int32_t SystemParametersInfoA(std::uint32_t uAction, std::uint32_t uParam,
-                                             const std::string& lpvParam, std::uint32_t fuWinIni) = 0;
+  virtual std::int32_t SystemParametersInfoA(std::uint32_t uAction, std::uint32_t uParam, const std::string& lpvParam,
+                                             std::uint32_t fuWinIni) = 0;
   // The wide form, for a path the ANSI code page cannot spell (UTF-8 here, UTF-16 at the system).
-  virtual std::int32_t SystemParametersInfoW(std::uint32_t uAction, std::uint32_t uParam,
-                                             const std::string& lpvParam, std::uint32_t fuWinIni) = 0;
+  virtual std::int32_t SystemParametersInfoW(std::uint32_t uAction, std::uint32_t uParam, const std::string& lpvParam,
+                                             std::uint32_t fuWinIni) = 0;
   virtual std::int32_t RegOpenKeyExA(HKey hKey, const std::string& lpSubKey, std::uint32_t ulOptions,
                                      std::uint32_t samDesired, HKey& phkResult) = 0;
   virtual std::int32_t RegSetValueExA(HKey hKey, const std::string& lpValueName, std::uint32_t Reserved,

@@ -83,8 +83,8 @@ class Utf16Buffer {
     if (b0 >= 0xF0 && b0 <= 0xF4 && i + 3 < n && trail(at(i + 1)) && trail(at(i + 2)) && trail(at(i + 3)) &&
         !(b0 == 0xF0 && at(i + 1) < 0x90) &&   // overlong
         !(b0 == 0xF4 && at(i + 1) >= 0x90)) {  // beyond U+10FFFF
-      const char32_t cp = ((b0 & 0x07u) << 18) | ((at(i + 1) & 0x3Fu) << 12) | ((at(i + 2) & 0x3Fu) << 6) |
-                          (at(i + 3) & 0x3Fu);
+      const char32_t cp =
+          ((b0 & 0x07u) << 18) | ((at(i + 1) & 0x3Fu) << 12) | ((at(i + 2) & 0x3Fu) << 6) | (at(i + 3) & 0x3Fu);
       i += 4;
       return cp;
     }

@@ -79,16 +79,8 @@ void zel_vazu::save_dat() {
   bg_b = static_cast<std::int32_t>((col / 65536) & 255);
 
   const std::array<std::int32_t, kFields> values{
-      i,
-      count_t,
-      count_t2,
-      form1.Option2.value() ? 0 : 1,
-      form1.HScroll1.value(),
-      bg_r,
-      bg_g,
-      bg_b,
-      form1.Option4.value() ? 0 : 1,
-      form1.Option5.value() ? 0 : 1,
+      i,    count_t, count_t2, form1.Option2.value() ? 0 : 1, form1.HScroll1.value(),
+      bg_r, bg_g,    bg_b,     form1.Option4.value() ? 0 : 1, form1.Option5.value() ? 0 : 1,
   };
   for (std::size_t f = 0; f < kFields; ++f) put32(bytes, f, values[f]);
 

@@ -23,9 +23,9 @@ void zel_vazu::vazu_c() {
 
   // 2. Nothing to show.
   if (n == 0) {
-    sys.message_box("画像がありません\r\nzel_vazu.exeのあるフォルダ… " + folder_ +
-                        " に\r\n壁紙にしたい画像を入れてください",
-                    platform::MsgButtons::Ok, platform::MsgIcon::None, kProgramName);
+    sys.message_box(
+        "画像がありません\r\nzel_vazu.exeのあるフォルダ… " + folder_ + " に\r\n壁紙にしたい画像を入れてください",
+        platform::MsgButtons::Ok, platform::MsgIcon::None, kProgramName);
     return;
   }
 

@@ -118,10 +118,14 @@ void set_round(zel::zel_vazu& app, std::uint32_t k) {
   app.form1.HScroll1.set_value(interval_of(k));  // sets count_t2 and starts the count again
   app.count_t = static_cast<std::int32_t>(k);
   app.bg_col = colour_of(k);
-  if (k % 2) app.form1.Option1.set_value(true);
-  else app.form1.Option2.set_value(true);
-  if ((k / 2) % 2) app.form1.Option4.set_value(true);
-  else app.form1.Option3.set_value(true);
+  if (k % 2)
+    app.form1.Option1.set_value(true);
+  else
+    app.form1.Option2.set_value(true);
+  if ((k / 2) % 2)
+    app.form1.Option4.set_value(true);
+  else
+    app.form1.Option3.set_value(true);
   app.memo.Text1.set_text(memo_text(k));
 }
 
@@ -132,7 +136,7 @@ int run_loop(const std::string& folder) {
   sys.screen = {kScreenW, kScreenH};
   zel::zel_vazu app(sys);
   app.start();
-  sys.messages.clear();  // the first start's: folder made, no memo yet
+  sys.messages.clear();               // the first start's: folder made, no memo yet
   app.form1.Option5.set_value(true);  // fit: the picture covers the whole screen
 
   // Carry on from the round the memo file holds, so that every run writes new versions.
@@ -215,13 +219,12 @@ Verdict check_settings(const fs::path& p) {
                           static_cast<std::uint32_t>(field(b, 7)) << 16;
   const std::uint32_t k = round_of_colour(c);
   const bool count_ok = field(b, 1) == static_cast<std::int32_t>(k) || field(b, 1) == 0;
-  const bool ok = count_ok && colour_of(k) == c && (field(b, 0) == 0 || field(b, 0) == 1) &&
-                  field(b, 2) == interval_of(k) &&
-                  field(b, 4) == interval_of(k) && field(b, 3) == static_cast<std::int32_t>(k % 2) &&
-                  field(b, 5) == static_cast<std::int32_t>(c & 255) &&
-                  field(b, 6) == static_cast<std::int32_t>((c >> 8) & 255) &&
-                  field(b, 7) == static_cast<std::int32_t>((c >> 16) & 255) &&
-                  field(b, 8) == static_cast<std::int32_t>((k / 2) % 2 ? 0 : 1) && field(b, 9) == 0;
+  const bool ok =
+      count_ok && colour_of(k) == c && (field(b, 0) == 0 || field(b, 0) == 1) && field(b, 2) == interval_of(k) &&
+      field(b, 4) == interval_of(k) && field(b, 3) == static_cast<std::int32_t>(k % 2) &&
+      field(b, 5) == static_cast<std::int32_t>(c & 255) && field(b, 6) == static_cast<std::int32_t>((c >> 8) & 255) &&
+      field(b, 7) == static_cast<std::int32_t>((c >> 16) & 255) &&
+      field(b, 8) == static_cast<std::int32_t>((k / 2) % 2 ? 0 : 1) && field(b, 9) == 0;
   if (!ok) {
     v.torn = true;
     v.why = "settings: values of no single round (round " + std::to_string(k) + ", count " +
@@ -241,8 +244,8 @@ Verdict check_bitmap(const fs::path& p) {
     return static_cast<std::uint32_t>(b[at]) | (b[at + 1] << 8) | (b[at + 2] << 16) |
            (static_cast<std::uint32_t>(b[at + 3]) << 24);
   };
-  if (b.size() != size || b[0] != 'B' || b[1] != 'M' || get32(2) != size || get32(10) != 54 ||
-      get32(18) != kScreenW || get32(22) != kScreenH) {
+  if (b.size() != size || b[0] != 'B' || b[1] != 'M' || get32(2) != size || get32(10) != 54 || get32(18) != kScreenW ||
+      get32(22) != kScreenH) {
     v.torn = true;
     v.why = "bitmap: " + std::to_string(b.size()) + " bytes, bad header or size";
     return v;
@@ -388,9 +391,9 @@ int run_check_self_test() {
         const auto whole = read_file(p);
         for (std::size_t cut : {std::size_t{0}, std::size_t{1}, whole.size() / 2, whole.size() - 1}) {
           write_file(p, std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut)));
-          const Verdict v = std::string(name) == "zeltxt.dat" ? check_memo(sys, p)
+          const Verdict v = std::string(name) == "zeltxt.dat"     ? check_memo(sys, p)
                             : std::string(name) == "zel_vazu.dat" ? check_settings(p)
-                                                                   : check_bitmap(p);
+                                                                  : check_bitmap(p);
           expect(true, v, name);
         }
         write_file(p, whole);

@@ -12,9 +12,9 @@ TEST(PatternTest, MatchesLikeWindows) {
     const char* name;
     bool picture;
   } cases[] = {
-      {"a.bmp", true},         {"PHOTO.JPG", true},  {"Anim.Gif", true},    {"写真.jpg", true},
-      {"a.jpeg", false},       {"a.bmp.txt", false}, {"bmp", false},      {".jpg", true},
-      {"a.jpg.bmp", true},     {"x.BmP", true},      {"notes.txt", false}, {"a.jp", false},
+      {"a.bmp", true},     {"PHOTO.JPG", true},  {"Anim.Gif", true},   {"写真.jpg", true},
+      {"a.jpeg", false},   {"a.bmp.txt", false}, {"bmp", false},       {".jpg", true},
+      {"a.jpg.bmp", true}, {"x.BmP", true},      {"notes.txt", false}, {"a.jp", false},
   };
   for (const auto& c : cases) EXPECT_EQ(matches_pattern(c.name, "*.bmp;*.jpg;*.gif"), c.picture) << c.name;
   EXPECT_TRUE(matches_pattern("noext", "*.*"));

@@ -18,13 +18,13 @@ struct HandleCase {
 TEST(Handles, NarrowKeepsThirtyTwoSignificantBitsAndRefusesMore) {
   const HandleCase cases[] = {
       {0, 0u},
-      {0x0001'0020, 0x0001'0020u},                       // a typical window handle
-      {0x7FFF'FFFF, 0x7FFF'FFFFu},                       // largest positive
-      {-1, 0xFFFF'FFFFu},                                // HWND_TOPMOST
+      {0x0001'0020, 0x0001'0020u},                                           // a typical window handle
+      {0x7FFF'FFFF, 0x7FFF'FFFFu},                                           // largest positive
+      {-1, 0xFFFF'FFFFu},                                                    // HWND_TOPMOST
       {static_cast<std::intptr_t>(0xFFFF'FFFF'8000'0001ull), 0x8000'0001u},  // HKEY_CURRENT_USER
       {static_cast<std::intptr_t>(0xFFFF'FFFF'8000'0000ull), 0x8000'0000u},
-      {0x8000'0000, std::nullopt},                       // bit 31 set without the sign extension
-      {0x1'0000'0020, std::nullopt},                     // a significant bit above 31
+      {0x8000'0000, std::nullopt},    // bit 31 set without the sign extension
+      {0x1'0000'0020, std::nullopt},  // a significant bit above 31
       {static_cast<std::intptr_t>(0x8000'0000'0000'0001ull), std::nullopt},
       {static_cast<std::intptr_t>(0xFFFF'FFFE'FFFF'FFFFull), std::nullopt},
   };

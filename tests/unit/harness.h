@@ -133,7 +133,8 @@ class ProgramTest : public ::testing::Test {
     return t;
   }
   std::string no_picture_message() const {
-    return "画像がありません\r\nzel_vazu.exeのあるフォルダ… " + folder.str() + " に\r\n壁紙にしたい画像を入れてください";
+    return "画像がありません\r\nzel_vazu.exeのあるフォルダ… " + folder.str() +
+           " に\r\n壁紙にしたい画像を入れてください";
   }
 };
 

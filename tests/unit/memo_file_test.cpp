@@ -102,11 +102,11 @@ TEST_F(MemoFileTest, TextsSurviveQuittingAndStartingAgain) {
     std::string text;
     std::optional<std::string> plain;  // the file's bytes when the text fits the plain format
   } cases[] = {
-      {"several lines, commas, blank lines", "1, 2, 3\r\n\r\nfour,\r\n\r\n",
-       "\"1, 2, 3\r\n\r\nfour,\r\n\r\n\"\r\n"},
+      {"several lines, commas, blank lines", "1, 2, 3\r\n\r\nfour,\r\n\r\n", "\"1, 2, 3\r\n\r\nfour,\r\n\r\n\"\r\n"},
       {"leading spaces", "   indented\r\n  too", "\"   indented\r\n  too\"\r\n"},
       {"Japanese", "今日は晴れ。", "\"\x8d\xa1\x93\xfa\x82\xcd\x90\xb0\x82\xea\x81\x42\"\r\n"},
-      {"characters the two tables read alike", "～①㈱髙ｶﾞ￥－", "\"\x81\x60\x87\x40\x87\x8a\xfb\xfc\xb6\xde\x81\x8f\x81\x7c\"\r\n"},
+      {"characters the two tables read alike", "～①㈱髙ｶﾞ￥－",
+       "\"\x81\x60\x87\x40\x87\x8a\xfb\xfc\xb6\xde\x81\x8f\x81\x7c\"\r\n"},
       {"quotes", "he said \"no\"\r\n\"", std::nullopt},
       {"emoji", "😀\r\n🎉 party", std::nullopt},
       {"minus sign U+2212 and wave dash U+301C", "−1〜2", std::nullopt},

@@ -64,7 +64,9 @@ TEST_F(MemoRecordTest, TheFieldIsConvertedFromTheCodePage) {
   // A trail byte 0x5C is part of its character, not a backslash: 95 5c = 表.
   EXPECT_EQ(decode("\"\x95\x5c\"\r\n"), "表");
   // A byte the system cannot convert is replaced, and the rest still comes through.
-  EXPECT_EQ(decode("\"a\x80" "b\x93\xfa\"\r\n"), "a\uFFFDb日");
+  EXPECT_EQ(decode("\"a\x80"
+                   "b\x93\xfa\"\r\n"),
+            "a\uFFFDb日");
 }
 
 // A lead byte without its trail byte, as a damaged file or another program may leave it, loses
@@ -78,13 +80,20 @@ TEST_F(MemoRecordTest, ALoneLeadByteTakesOnlyATrailByteWithIt) {
       {"before CR LF", "\"ab\x81\r\ncd\"\r\n", "ab\uFFFD\r\ncd"},
       {"before a lone LF", "\"ab\xE0\ncd\"\r\n", "ab\uFFFD\ncd"},
       {"before a lone CR", "\"ab\x9F\rcd\"\r\n", "ab\uFFFD\rcd"},
-      {"before a digit, which is no trail byte", "\"ab\x81" "1cd\"\r\n", "ab\uFFFD" "1cd"},
+      {"before a digit, which is no trail byte",
+       "\"ab\x81"
+       "1cd\"\r\n",
+       "ab\uFFFD"
+       "1cd"},
       {"before a space", "\"ab\x81 cd\"\r\n", "ab\uFFFD cd"},
       {"before the closing quote", "\"ab\x81\",x\r\n", "ab\uFFFD"},
       {"at the end of the file", "\"ab\x81", "ab\uFFFD"},
       {"before a tab", "\"\x81\tx\"\r\n", "\uFFFD\tx"},
       // A letter is a trail byte: 81 63 is one character, the ellipsis.
-      {"before a letter, which completes it", "\"ab\x81" "cd\"\r\n", "ab\u2026d"},
+      {"before a letter, which completes it",
+       "\"ab\x81"
+       "cd\"\r\n",
+       "ab\u2026d"},
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.file), c.text) << c.name;
   // What was loaded is saved with its line end whole: the CR LF after the damaged byte stays.

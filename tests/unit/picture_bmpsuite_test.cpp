@@ -49,8 +49,7 @@ Reference read_png(const std::string& name) {
   const auto file = read_fixture("bmpsuite/" + name);
   Reference r;
   int channels = 0;
-  stbi_us* px = stbi_load_16_from_memory(file.data(), static_cast<int>(file.size()), &r.width, &r.height,
-                                         &channels, 4);
+  stbi_us* px = stbi_load_16_from_memory(file.data(), static_cast<int>(file.size()), &r.width, &r.height, &channels, 4);
   if (px) r.rgba.assign(px, px + static_cast<std::size_t>(r.width) * r.height * 4);
   stbi_image_free(px);
   return r;
@@ -109,16 +108,16 @@ const SuiteCase kSuite[] = {
     {"hostile/bmpsuite-q-pal4rlecut.bmp", "pal4rlecut-b.png"},
     {"hostile/bmpsuite-q-pal8rletrns.bmp", "pal8rletrns-b.png"},
     {"hostile/bmpsuite-q-pal8rlecut.bmp", "pal8rlecut-b.png"},
-    {"hostile/bmpsuite-q-pal8offs.bmp", "pal8.png"},  // unused bytes before the pixels
+    {"hostile/bmpsuite-q-pal8offs.bmp", "pal8.png"},         // unused bytes before the pixels
     {"hostile/bmpsuite-q-pal8oversizepal.bmp", "pal8.png"},  // 300 colours for 8 bits
-    {"hostile/bmpsuite-q-pal8os2-sz.bmp", "pal8.png"},  // file size field holds the headers' size
-    {"hostile/bmpsuite-q-pal8os2-hs.bmp", "pal8.png"},  // a cursor's hotspot in the reserved fields
-    {"hostile/bmpsuite-q-pal8os2sp.bmp", "pal8.png"},   // OS/2 1.x palette shorter than 256
+    {"hostile/bmpsuite-q-pal8os2-sz.bmp", "pal8.png"},       // file size field holds the headers' size
+    {"hostile/bmpsuite-q-pal8os2-hs.bmp", "pal8.png"},       // a cursor's hotspot in the reserved fields
+    {"hostile/bmpsuite-q-pal8os2sp.bmp", "pal8.png"},        // OS/2 1.x palette shorter than 256
     {"hostile/bmpsuite-q-pal8os2v2.bmp", "pal8.png"},
     {"hostile/bmpsuite-q-pal8os2v2-16.bmp", "pal8.png"},
     {"hostile/bmpsuite-q-pal8os2v2-sz.bmp", "pal8.png"},
     {"hostile/bmpsuite-q-pal8os2v2-40sz.bmp", "pal8.png"},
-    {"hostile/bmpsuite-q-rgb24rle24.bmp", "pal8.png"},  // OS/2 2.x RLE24
+    {"hostile/bmpsuite-q-rgb24rle24.bmp", "pal8.png"},      // OS/2 2.x RLE24
     {"hostile/bmpsuite-q-rgb16faketrns.bmp", "rgb16.png"},  // the unused bit set: not alpha
     {"hostile/bmpsuite-q-rgb16-231.bmp", "rgb16-231.png"},
     {"hostile/bmpsuite-q-rgb16-3103.bmp", "rgb16-3103.png"},
@@ -186,7 +185,8 @@ TEST_P(BmpSuite, LooksLikeItsReferenceRendering) {
 std::string case_name(const std::string& path) {
   std::string n = path.substr(path.find('/') + 1);
   n = n.substr(0, n.rfind('.'));
-  std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+  std::replace_if(
+      n.begin(), n.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
   return n;
 }
 
@@ -205,11 +205,8 @@ const char* const kRefused[] = {
     "bmpsuite-b-badpalettesize.bmp",  // a palette of 305 million colours
     "bmpsuite-b-badplanes.bmp",       // 30000 planes
     "bmpsuite-b-badrle.bmp",          // runs and deltas past the rows and the picture
-    "bmpsuite-b-badrle4.bmp",
-    "bmpsuite-b-badrle4bis.bmp",
-    "bmpsuite-b-badrle4ter.bmp",
-    "bmpsuite-b-badrlebis.bmp",
-    "bmpsuite-b-badrleter.bmp",
+    "bmpsuite-b-badrle4.bmp",        "bmpsuite-b-badrle4bis.bmp", "bmpsuite-b-badrle4ter.bmp",
+    "bmpsuite-b-badrlebis.bmp",      "bmpsuite-b-badrleter.bmp",
     "bmpsuite-b-badwidth.bmp",      // negative width
     "bmpsuite-b-pal8badindex.bmp",  // indices past the palette
     "bmpsuite-b-reallybig.bmp",     // 3000000 x 2000000

@@ -78,18 +78,17 @@ TEST_P(CanvasFill, FillsExactlyTheClippedInclusiveRectangle) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CanvasFill,
-    ::testing::Values(FillCase{"Whole", 0, 0, 6, 4, 0, 0, 6, 4},
-                      FillCase{"Inside", 2, 1, 4, 3, 2, 1, 4, 3},
-                      FillCase{"OnePixel", 3, 2, 3, 2, 3, 2, 3, 2},
-                      FillCase{"ReversedCorners", 4, 3, 2, 1, 2, 1, 4, 3},
-                      FillCase{"PastTopLeft", -5, -9, 1, 0, 0, 0, 1, 0},
-                      FillCase{"PastBottomRight", 5, 3, 100, 100, 5, 3, 6, 4},
-                      FillCase{"HugeCoordinates", INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, 6, 4},
-                      FillCase{"LeftOfCanvas", -9, 0, -1, 4, 1, 1, 0, 0},
-                      FillCase{"BelowCanvas", 0, 5, 6, 9, 1, 1, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CanvasFill,
+                         ::testing::Values(FillCase{"Whole", 0, 0, 6, 4, 0, 0, 6, 4},
+                                           FillCase{"Inside", 2, 1, 4, 3, 2, 1, 4, 3},
+                                           FillCase{"OnePixel", 3, 2, 3, 2, 3, 2, 3, 2},
+                                           FillCase{"ReversedCorners", 4, 3, 2, 1, 2, 1, 4, 3},
+                                           FillCase{"PastTopLeft", -5, -9, 1, 0, 0, 0, 1, 0},
+                                           FillCase{"PastBottomRight", 5, 3, 100, 100, 5, 3, 6, 4},
+                                           FillCase{"HugeCoordinates", INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, 6, 4},
+                                           FillCase{"LeftOfCanvas", -9, 0, -1, 4, 1, 1, 0, 0},
+                                           FillCase{"BelowCanvas", 0, 5, 6, 9, 1, 1, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CanvasFillColour, IsStoredBlueGreenRed) {
   Canvas canvas;
@@ -138,21 +137,20 @@ TEST_P(CanvasDrawGeometry, PictureCoversExactlyTheRoundedRectangle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CanvasDrawGeometry,
-    ::testing::Values(
-        DrawCase{"CentredSameSize", 40, 30, 10, 6, 15, 12, 10, 6, 15, 12, 25, 18},
-        DrawCase{"CentredEnlarged", 40, 30, 10, 6, 10, 9, 20, 12, 10, 9, 30, 21},
-        DrawCase{"CentredShrunk", 40, 30, 80, 48, 10, 9, 20, 12, 10, 9, 30, 21},
-        // Edges round half up: [round(x), round(x + w)).
-        DrawCase{"FractionalGeometry", 40, 30, 10, 6, 14.5, 11.4, 10.2, 6.3, 15, 11, 25, 18},
-        DrawCase{"FittedLandscapeBands", 40, 30, 80, 40, 0, 5, 40, 20, 0, 5, 40, 25},
-        DrawCase{"FittedPortraitBands", 40, 30, 30, 60, 12.5, 0, 15, 30, 13, 0, 28, 30},
-        DrawCase{"LargerCutOnAllSides", 40, 30, 60, 50, -10, -10, 60, 50, 0, 0, 40, 30},
-        DrawCase{"OverBottomRight", 40, 30, 10, 10, 35, 25, 10, 10, 35, 25, 40, 30},
-        DrawCase{"OverTopLeft", 40, 30, 10, 6, -5.5, -3, 10, 6, 0, 0, 5, 3},
-        DrawCase{"OnePixelPictureStretched", 9, 7, 1, 1, 0, 0, 9, 7, 0, 0, 9, 7},
-        DrawCase{"ShrunkToOnePixel", 9, 7, 97, 55, 4, 3, 1, 1, 4, 3, 5, 4},
-        DrawCase{"StretchedOneWayShrunkTheOther", 30, 30, 90, 3, 2, 2, 26, 25, 2, 2, 28, 27},
-        DrawCase{"OddCanvasWidth", 13, 5, 4, 4, 1, 1, 11, 3, 1, 1, 12, 4}),
+    ::testing::Values(DrawCase{"CentredSameSize", 40, 30, 10, 6, 15, 12, 10, 6, 15, 12, 25, 18},
+                      DrawCase{"CentredEnlarged", 40, 30, 10, 6, 10, 9, 20, 12, 10, 9, 30, 21},
+                      DrawCase{"CentredShrunk", 40, 30, 80, 48, 10, 9, 20, 12, 10, 9, 30, 21},
+                      // Edges round half up: [round(x), round(x + w)).
+                      DrawCase{"FractionalGeometry", 40, 30, 10, 6, 14.5, 11.4, 10.2, 6.3, 15, 11, 25, 18},
+                      DrawCase{"FittedLandscapeBands", 40, 30, 80, 40, 0, 5, 40, 20, 0, 5, 40, 25},
+                      DrawCase{"FittedPortraitBands", 40, 30, 30, 60, 12.5, 0, 15, 30, 13, 0, 28, 30},
+                      DrawCase{"LargerCutOnAllSides", 40, 30, 60, 50, -10, -10, 60, 50, 0, 0, 40, 30},
+                      DrawCase{"OverBottomRight", 40, 30, 10, 10, 35, 25, 10, 10, 35, 25, 40, 30},
+                      DrawCase{"OverTopLeft", 40, 30, 10, 6, -5.5, -3, 10, 6, 0, 0, 5, 3},
+                      DrawCase{"OnePixelPictureStretched", 9, 7, 1, 1, 0, 0, 9, 7, 0, 0, 9, 7},
+                      DrawCase{"ShrunkToOnePixel", 9, 7, 97, 55, 4, 3, 1, 1, 4, 3, 5, 4},
+                      DrawCase{"StretchedOneWayShrunkTheOther", 30, 30, 90, 3, 2, 2, 26, 25, 2, 2, 28, 27},
+                      DrawCase{"OddCanvasWidth", 13, 5, 4, 4, 1, 1, 11, 3, 1, 1, 12, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CanvasDraw, LargerPictureIsCutNotMovedOnAllFourSides) {
@@ -213,10 +211,10 @@ TEST(CanvasDraw, NothingVisibleDecodesNothing) {
     double x, y, w, h;
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (const Case c : {Case{"LeftOfCanvas", -30, 0, 20, 10}, Case{"BelowCanvas", 0, 10.5, 5, 5},
-                       Case{"ZeroWidth", 3, 3, 0, 5}, Case{"NegativeHeight", 3, 3, 5, -5},
-                       Case{"LessThanHalfAPixel", 3.1, 3, 0.3, 5}, Case{"NotANumber", nan, 0, 5, 5},
-                       Case{"Infinite", 0, 0, std::numeric_limits<double>::infinity(), 5}}) {
+  for (const Case c :
+       {Case{"LeftOfCanvas", -30, 0, 20, 10}, Case{"BelowCanvas", 0, 10.5, 5, 5}, Case{"ZeroWidth", 3, 3, 0, 5},
+        Case{"NegativeHeight", 3, 3, 5, -5}, Case{"LessThanHalfAPixel", 3.1, 3, 0.3, 5},
+        Case{"NotANumber", nan, 0, 5, 5}, Case{"Infinite", 0, 0, std::numeric_limits<double>::infinity(), 5}}) {
     Canvas canvas;
     canvas.resize(20, 10);
     canvas.fill(0, 0, 19, 9, 0x123456);
@@ -303,7 +301,9 @@ TEST(Resample, HardEdgesRingOnlySlightly) {
   for (const Case c : {Case{16, 64, 0.075}, Case{16, 37, 0.075}, Case{64, 16, 0.12}, Case{64, 27, 0.12}}) {
     Canvas canvas;
     canvas.resize(c.out_w, 2);
-    FakePicture picture(make_pixels(c.pic_w, 2, [&](int x, int) { return x < c.pic_w / 2 ? Rgb{64, 64, 64} : Rgb{192, 192, 192}; }));
+    FakePicture picture(make_pixels(c.pic_w, 2, [&](int x, int) {
+      return x < c.pic_w / 2 ? Rgb{64, 64, 64} : Rgb{192, 192, 192};
+    }));
     ASSERT_TRUE(canvas.draw(picture, 0, 0, c.out_w, 2));
     for (int x = 0; x < c.out_w; ++x) {
       const int v = pixel(canvas.image(), x, 0).r;

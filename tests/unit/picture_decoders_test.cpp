@@ -70,9 +70,8 @@ TEST(OpenPicture, TellsTheFormatByItsFirstBytesAndReadsTheSize) {
     const char* file;
     int w, h;
   };
-  for (const Case c : {Case{"samp-420.jpg", 227, 149}, Case{"progressive.jpg", 227, 149},
-                       Case{"treescap.gif", 40, 40}, Case{"rgb24.bmp", 127, 64},
-                       Case{"pal8topdown.bmp", 127, 64}, Case{"pal8os2.bmp", 127, 64}}) {
+  for (const Case c : {Case{"samp-420.jpg", 227, 149}, Case{"progressive.jpg", 227, 149}, Case{"treescap.gif", 40, 40},
+                       Case{"rgb24.bmp", 127, 64}, Case{"pal8topdown.bmp", 127, 64}, Case{"pal8os2.bmp", 127, 64}}) {
     auto pic = open_picture(fixture(c.file));
     ASSERT_NE(pic, nullptr) << c.file;
     EXPECT_EQ(pic->width(), c.w) << c.file;
@@ -189,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegPixels,
                                            JpegCase{"ycck-adobe-im.jpg", 42, false}),
                          [](const auto& info) {
                            std::string n = info.param.file;
-                           std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+                           std::replace_if(
+                               n.begin(), n.end(), [](char ch) { return !std::isalnum(ch); }, '_');
                            return n;
                          });
 
@@ -254,28 +254,28 @@ TEST_P(JpegScale, DecodesAtTheSmallestEighthThatCoversTheWantedSize) {
 
 // Eighths of 800 x 600: 100 x 75, 200 x 150, ... 800 x 600. The choice is the smallest eighth at
 // least 1.5 times the wanted size, else the smallest that covers it, else the whole picture.
-INSTANTIATE_TEST_SUITE_P(
-    Table, JpegScale,
-    ::testing::Values(ScaleCase{800, 600, 800, 600, 800, 600},    // own size
-                      ScaleCase{800, 600, 1920, 1080, 800, 600},  // enlarging: never above 8/8
-                      ScaleCase{800, 600, 700, 525, 700, 525},    // 7/8 covers, no headroom possible
-                      ScaleCase{800, 600, 601, 1, 700, 525},      // 3/4 is one column short
-                      ScaleCase{800, 600, 600, 450, 600, 450},    // 3/4 exactly
-                      ScaleCase{800, 600, 500, 375, 800, 600},    // 1.5 x 500 = 750: only 8/8 has room
-                      ScaleCase{800, 600, 401, 300, 700, 525},    // 601.5 wide needed: 7/8
-                      ScaleCase{800, 600, 400, 300, 600, 450},    // exactly 1.5 times: 3/4
-                      ScaleCase{800, 600, 300, 225, 500, 375},    // 5/8, not a power of two
-                      ScaleCase{800, 600, 101, 10, 200, 150},     // 1/4
-                      ScaleCase{800, 600, 60, 45, 100, 75},       // 1/8
-                      ScaleCase{800, 600, 1, 1, 100, 75},         // never below 1/8
-                      ScaleCase{800, 600, 10, 226, 500, 375},     // the taller need decides
-                      ScaleCase{1200, 800, 405, 270, 750, 500},   // a 24 MP-like ratio in small
-                      ScaleCase{227, 149, 57, 38, 114, 75}),      // odd size: eighths round up
-    [](const auto& info) {
-      const ScaleCase& c = info.param;
-      return std::to_string(c.pic_w) + "x" + std::to_string(c.pic_h) + "_want_" + std::to_string(c.want_w) + "x" +
-             std::to_string(c.want_h);
-    });
+INSTANTIATE_TEST_SUITE_P(Table, JpegScale,
+                         ::testing::Values(ScaleCase{800, 600, 800, 600, 800, 600},    // own size
+                                           ScaleCase{800, 600, 1920, 1080, 800, 600},  // enlarging: never above 8/8
+                                           ScaleCase{800, 600, 700, 525, 700, 525},  // 7/8 covers, no headroom possible
+                                           ScaleCase{800, 600, 601, 1, 700, 525},    // 3/4 is one column short
+                                           ScaleCase{800, 600, 600, 450, 600, 450},  // 3/4 exactly
+                                           ScaleCase{800, 600, 500, 375, 800,
+                                                     600},  // 1.5 x 500 = 750: only 8/8 has room
+                                           ScaleCase{800, 600, 401, 300, 700, 525},   // 601.5 wide needed: 7/8
+                                           ScaleCase{800, 600, 400, 300, 600, 450},   // exactly 1.5 times: 3/4
+                                           ScaleCase{800, 600, 300, 225, 500, 375},   // 5/8, not a power of two
+                                           ScaleCase{800, 600, 101, 10, 200, 150},    // 1/4
+                                           ScaleCase{800, 600, 60, 45, 100, 75},      // 1/8
+                                           ScaleCase{800, 600, 1, 1, 100, 75},        // never below 1/8
+                                           ScaleCase{800, 600, 10, 226, 500, 375},    // the taller need decides
+                                           ScaleCase{1200, 800, 405, 270, 750, 500},  // a 24 MP-like ratio in small
+                                           ScaleCase{227, 149, 57, 38, 114, 75}),     // odd size: eighths round up
+                         [](const auto& info) {
+                           const ScaleCase& c = info.param;
+                           return std::to_string(c.pic_w) + "x" + std::to_string(c.pic_h) + "_want_" +
+                                  std::to_string(c.want_w) + "x" + std::to_string(c.want_h);
+                         });
 
 TEST(JpegDecoder, BrokenDataFailsTheDecode) {
   // The header reads fine; the data behind it is cut short or damaged. Decoder warnings count as
@@ -380,8 +380,8 @@ TEST(JpegCoefficientMemory, AProgressivePictureBeyondTheBoundIsRefusedFromItsHea
     int w, h;
     bool opens;
   };
-  const Case cases[] = {{6000, 4000, true}, {10000, 8900, true}, {10000, 9000, false},
-                        {16384, 16384, false}, {32768, 8192, false}};
+  const Case cases[] = {
+      {6000, 4000, true}, {10000, 8900, true}, {10000, 9000, false}, {16384, 16384, false}, {32768, 8192, false}};
   for (const Case& c : cases) {
     const auto file = progressive_sized(c.w, c.h);
     ASSERT_EQ(codecs::jpeg_whole_coefficient_bytes(file) <= codecs::kMaxJpegCoefficientBytes, c.opens)
@@ -469,7 +469,8 @@ TEST(GifDecoder, FramePlacedOnTheScreenWithBlackAroundIt) {
   };
   // Frame 3 x 2: 0 1 2 / 3 3 0 (index 3 is white, or transparent).
   const Case cases[] = {
-      {"Inside", 2, 1, -1, {K, K, K, K, K, K, K, K, R, G, B, K, K, K, Rgb{255, 255, 255}, Rgb{255, 255, 255}, R, K, K, K, K, K, K, K}},
+      {"Inside", 2, 1, -1, {K, K, K, K, K, K, K, K, R, G, B, K, K, K, Rgb{255, 255, 255}, Rgb{255, 255, 255},
+                            R, K, K, K, K, K, K, K}},
       {"InsideTransparent", 2, 1, 3, {K, K, K, K, K, K, K, K, R, G, B, K, K, K, K, K, R, K, K, K, K, K, K, K}},
       {"CutAtTheCorner", 4, 3, -1, {K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, R, G}},
       {"EntirelyOutside", 40, 30, 3, std::vector<Rgb>(24, K)},
@@ -497,7 +498,8 @@ TEST(GifDecoder, NoColourTableAtAllDrawsGreyLevels) {
 }
 
 TEST(GifDecoder, CutShortFails) {
-  for (const char* file : {"trunc-x-trans-interlaced-mid-lzw.gif", "trunc-in-global-colour-table.gif", "header-only-13B.gif"}) {
+  for (const char* file :
+       {"trunc-x-trans-interlaced-mid-lzw.gif", "trunc-in-global-colour-table.gif", "header-only-13B.gif"}) {
     auto pic = open_picture(fixture(file));
     if (!pic) continue;  // refusing at the header is as good
     Pixels px;
@@ -530,24 +532,24 @@ TEST_P(BmpPixels, MatchTheSamePictureStoredOtherwise) {
   EXPECT_GE(psnr(packed(px), packed(rx)), c.min_psnr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BmpSuite, BmpPixels,
-    ::testing::Values(BmpCase{"pal8topdown.bmp", "pal8.bmp", 99},  // top-down rows
-                      BmpCase{"pal8os2.bmp", "pal8.bmp", 99},      // OS/2 1.x header
-                      BmpCase{"rgb32.bmp", "rgb24.bmp", 99},
-                      BmpCase{"rgb32bf.bmp", "rgb24.bmp", 99},     // bit fields
-                      BmpCase{"rgb16-565.bmp", "rgb24.bmp", 44.5},   // bit fields, 5-6-5
-                      BmpCase{"rgb16.bmp", "rgb24.bmp", 43.8},       // 5-5-5
-                      BmpCase{"pal8.bmp", "rgb24.bmp", 23.0},
-                      BmpCase{"pal4.bmp", "rgb24.bmp", 9.3},  // 12 colours
-                      // ImageMagick's RLE8 of a picture 227 pixels wide: each row ends with a run
-                      // into the padding byte an uncompressed row would have.
-                      BmpCase{"im-pal8-rle8.bmp", "im-pal8.bmp", 99}),
-    [](const auto& info) {
-      std::string n = info.param.file;
-      std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum(ch); }, '_');
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(BmpSuite, BmpPixels,
+                         ::testing::Values(BmpCase{"pal8topdown.bmp", "pal8.bmp", 99},  // top-down rows
+                                           BmpCase{"pal8os2.bmp", "pal8.bmp", 99},      // OS/2 1.x header
+                                           BmpCase{"rgb32.bmp", "rgb24.bmp", 99},
+                                           BmpCase{"rgb32bf.bmp", "rgb24.bmp", 99},      // bit fields
+                                           BmpCase{"rgb16-565.bmp", "rgb24.bmp", 44.5},  // bit fields, 5-6-5
+                                           BmpCase{"rgb16.bmp", "rgb24.bmp", 43.8},      // 5-5-5
+                                           BmpCase{"pal8.bmp", "rgb24.bmp", 23.0},
+                                           BmpCase{"pal4.bmp", "rgb24.bmp", 9.3},  // 12 colours
+                                           // ImageMagick's RLE8 of a picture 227 pixels wide: each row ends with a run
+                                           // into the padding byte an uncompressed row would have.
+                                           BmpCase{"im-pal8-rle8.bmp", "im-pal8.bmp", 99}),
+                         [](const auto& info) {
+                           std::string n = info.param.file;
+                           std::replace_if(
+                               n.begin(), n.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+                           return n;
+                         });
 
 // rgb24.bmp rewritten: rows stored top-down, a gap (an unused palette) before the pixels, or
 // 32 bits a pixel.
@@ -690,10 +692,10 @@ void open_and_decode_anything(const std::vector<std::uint8_t>& file, const std::
   }
 }
 
-const char* const kGoodFiles[] = {"samp-420.jpg", "progressive.jpg", "ycck-adobe-im.jpg", "gray.jpg",
-                                  "treescap-interlaced.gif", "x-trans.gif", "rgb24.bmp", "pal8.bmp",
-                                  "rgb16-565.bmp", "pal8os2.bmp", "pal4.bmp", "pal8rle.bmp",
-                                  "im-pal8-rle8.bmp"};
+const char* const kGoodFiles[] = {
+    "samp-420.jpg", "progressive.jpg", "ycck-adobe-im.jpg", "gray.jpg",      "treescap-interlaced.gif",
+    "x-trans.gif",  "rgb24.bmp",       "pal8.bmp",          "rgb16-565.bmp", "pal8os2.bmp",
+    "pal4.bmp",     "pal8rle.bmp",     "im-pal8-rle8.bmp"};
 
 TEST(HostileInput, EveryTruncationFailsCleanly) {
   for (const char* name : kGoodFiles) {
@@ -728,8 +730,12 @@ TEST(HostileInput, DamagedBytesNeverCrash) {
 TEST(HostileInput, RandomJunkBehindEachSignature) {
   std::mt19937 rng(777);
   const std::vector<std::vector<std::uint8_t>> prefixes = {
-      {0xFF, 0xD8}, {0xFF, 0xD8, 0xFF, 0xC0}, {'G', 'I', 'F', '8', '9', 'a'}, {'G', 'I', 'F', '8', '7', 'a', 8, 0, 8, 0},
-      {'B', 'M'}, {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0}};
+      {0xFF, 0xD8},
+      {0xFF, 0xD8, 0xFF, 0xC0},
+      {'G', 'I', 'F', '8', '9', 'a'},
+      {'G', 'I', 'F', '8', '7', 'a', 8, 0, 8, 0},
+      {'B', 'M'},
+      {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0}};
   for (const auto& prefix : prefixes) {
     for (int round = 0; round < 200; ++round) {
       std::vector<std::uint8_t> f = prefix;

@@ -89,8 +89,7 @@ TEST_P(EveryOrientation, StandsAsTheUprightPhotoAtEveryDecodedSize) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Photos, EveryOrientation,
-                         ::testing::ValuesIn([] {
+INSTANTIATE_TEST_SUITE_P(Photos, EveryOrientation, ::testing::ValuesIn([] {
                            std::vector<OrientationCase> cases;
                            for (const char* set : {"landscape", "portrait"}) {
                              for (int o = 0; o <= 8; ++o) cases.push_back({set, o});  // 0: invalid, as stored
@@ -175,13 +174,13 @@ struct Tiff {
 struct MadeExif {
   bool little = false;
   std::uint32_t orientation = 6;
-  std::uint32_t type = 3;                // SHORT
+  std::uint32_t type = 3;  // SHORT
   std::uint32_t magic = 42;
-  const char* order_marker = nullptr;    // in place of "II" / "MM"
+  const char* order_marker = nullptr;  // in place of "II" / "MM"
   std::uint32_t ifd0 = 8;
-  std::uint32_t entries = 0;             // in place of the true count
-  bool orientation_in_ifd1 = false;      // the thumbnail's directory instead of the picture's
-  std::size_t cut = 0;                   // keep only this many bytes of the TIFF structure
+  std::uint32_t entries = 0;         // in place of the true count
+  bool orientation_in_ifd1 = false;  // the thumbnail's directory instead of the picture's
+  std::size_t cut = 0;               // keep only this many bytes of the TIFF structure
 };
 
 std::vector<std::uint8_t> exif_payload(const MadeExif& e) {
@@ -223,12 +222,14 @@ TEST(JpegOrientationTag, ReadInEitherByteOrderAndIgnoredWhenDamaged) {
   const Case cases[] = {
       {"BigEndian", with_exif({}), true},
       {"LittleEndian", with_exif({.little = true}), true},
-      {"DirectoryElsewhere", [] {
+      {"DirectoryElsewhere",
+       [] {
          // IFD0 after 6 unused bytes: its offset is followed, not assumed.
          auto p = exif_payload({.ifd0 = 14});
          p.insert(p.begin() + 6 + 8, 6, 0xEE);
          return with_segments({app1(p)});
-       }(), true},
+       }(),
+       true},
       {"AfterAnXmpSegment", with_segments({app1(xmp), app1(exif_payload({.little = true}))}), true},
       {"NoExifSegment", with_segments({}), false},
       {"Value0", with_exif({.orientation = 0}), false},

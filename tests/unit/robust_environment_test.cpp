@@ -282,8 +282,8 @@ TEST_F(EnvironmentTest, AMemoFileThatIsAFolder) {
   earlier_run();
   fs::create_directories(data("zeltxt.dat") / "inside");
   auto& z = start();
-  EXPECT_EQ(message_texts(), (std::vector<std::string>{"画像がありません\r\nzel_vazu.exeのあるフォルダ… " + folder.str() +
-                                                           " に\r\n壁紙にしたい画像を入れてください",
+  EXPECT_EQ(message_texts(), (std::vector<std::string>{"画像がありません\r\nzel_vazu.exeのあるフォルダ… " +
+                                                           folder.str() + " に\r\n壁紙にしたい画像を入れてください",
                                                        kBackupFailed, kMemoLoadFailed}));
   sys.messages.clear();
   z.memo.Text1.set_text("typed");
@@ -332,7 +332,8 @@ TEST_F(EnvironmentTest, WritesThatFailHalfWayLeaveTheOldFiles) {
   ASSERT_EQ(old_settings.size(), 40u);
   const std::size_t wallpapers = sys.memory_calls().wallpaper.size();
 
-  struct sigaction ignore {}, before {};
+  struct sigaction ignore {
+  }, before{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGXFSZ, &ignore, &before);
   rlimit saved{};

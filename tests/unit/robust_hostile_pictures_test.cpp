@@ -176,7 +176,8 @@ TEST_P(EachHostilePicture, AChangeEitherShowsItWholeOrLeavesEverythingAsItWas) {
   z.i = 0;
   z.vazu_c();
   EXPECT_EQ(sys.memory_calls().wallpaper.size(), before + 1) << name;
-  EXPECT_EQ(bmp_pixel(read_bytes(data("zel_vazu.bmp")), sys.screen.width / 2, sys.screen.height / 2), 0x00FF00u) << name;
+  EXPECT_EQ(bmp_pixel(read_bytes(data("zel_vazu.bmp")), sys.screen.width / 2, sys.screen.height / 2), 0x00FF00u)
+      << name;
 }
 
 std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
@@ -272,7 +273,8 @@ TEST_F(HostilePictureTest, EachFixtureIsShownOrRefusedAsTheOutcomeTableSays) {
     probe.vazu_c();
     const std::string outcome = p.memory_calls().wallpaper.empty() ? "refused" : "shown";
     now += outcome + " " + name + "\n";
-    if (table[name] != outcome) differences += "  " + name + ": " + outcome + ", the table says '" + table[name] + "'\n";
+    if (table[name] != outcome)
+      differences += "  " + name + ": " + outcome + ", the table says '" + table[name] + "'\n";
     table.erase(name);
   }
   for (const auto& [name, outcome] : table) differences += "  " + name + ": in the table, not a fixture\n";
@@ -334,7 +336,8 @@ struct DeclaredSize {
   std::size_t peak = kCeiling;
 };
 
-constexpr std::size_t kCoefficientBoundCost = static_cast<std::size_t>(platform::codecs::kMaxJpegCoefficientBytes) + (64u << 20);
+constexpr std::size_t kCoefficientBoundCost =
+    static_cast<std::size_t>(platform::codecs::kMaxJpegCoefficientBytes) + (64u << 20);
 
 std::vector<DeclaredSize> declared_sizes() {
   const auto bmp = pictures_fixture("rgb24.bmp");
@@ -431,7 +434,8 @@ TEST(DeclaredSizeMemory, AChangeTakesNoMoreThanTheCeilingWhateverTheHeaderSays) 
 #else
   for (const auto& c : declared_sizes()) {
     int status = 0;
-    EXPECT_TRUE(in_capped_child(c.peak, [&] { return change_to(c, c.refused) == 0; }, status))
+    EXPECT_TRUE(in_capped_child(
+        c.peak, [&] { return change_to(c, c.refused) == 0; }, status))
         << c.what << ": more than " << (c.peak >> 20) << " MB, or a wallpaper was set (status " << status << ")";
   }
 #endif
@@ -445,7 +449,8 @@ TEST(DeclaredSizeMemory, APictureLargerThanTheFreeMemoryEndsTheChangeAndTheProgr
   for (const auto& c : declared_sizes()) {
     if (c.refused) continue;
     int status = 0;
-    EXPECT_TRUE(in_capped_child(kCeiling, [&] { return change_to(c, true) == 0; }, status))
+    EXPECT_TRUE(in_capped_child(
+        kCeiling, [&] { return change_to(c, true) == 0; }, status))
         << c.what << " (status " << status << ")";
   }
 }

@@ -78,14 +78,29 @@ TEST_P(ScheduleTest, Plays) {
     sys.clock.minute = st.m;
     sys.clock.second = st.s;
     switch (st.act) {
-      case Act::None: break;
-      case Act::Tick: z.Timer1.user_tick(); break;
-      case Act::On: f.Option1.user_click(); break;
-      case Act::Off: f.Option2.user_click(); break;
-      case Act::Slider: f.HScroll1.user_set_value(st.arg); break;
-      case Act::ChangeNow: f.Command3.user_click(); break;
-      case Act::Open: f.open_from_tray(); break;
-      case Act::Close: f.Command2.user_click(); break;
+      case Act::None:
+        break;
+      case Act::Tick:
+        z.Timer1.user_tick();
+        break;
+      case Act::On:
+        f.Option1.user_click();
+        break;
+      case Act::Off:
+        f.Option2.user_click();
+        break;
+      case Act::Slider:
+        f.HScroll1.user_set_value(st.arg);
+        break;
+      case Act::ChangeNow:
+        f.Command3.user_click();
+        break;
+      case Act::Open:
+        f.open_from_tray();
+        break;
+      case Act::Close:
+        f.Command2.user_click();
+        break;
     }
     EXPECT_EQ(z.count_t, st.count_t);
     EXPECT_EQ(sys.memory_calls().wallpaper.size() - at_start, static_cast<std::size_t>(st.changes));
@@ -104,32 +119,40 @@ TEST_P(ScheduleTest, Plays) {
 INSTANTIATE_TEST_SUITE_P(
     Schedule, ScheduleTest,
     ::testing::Values(
-        Scenario{"IntervalOneChangesAtEverySecondMinuteBoundary",
-                 9, 30, 15, {}, ":",
-                 {
-                     {Act::None, 0, 9, 30, 15, 0, 0, false, kOff1, "", kNoClock},
-                     {Act::Slider, 1, 9, 30, 15, 0, 0, false, "1分間隔でチェンジします", kNoChange, kNoClock},
-                     {Act::On, 0, 9, 30, 15, 0, 0, true, "1分間隔でチェンジします", "壁紙チェンジまであと1分",
-                      "時間 09:30"},
-                     // The first tick counts a minute at once, whatever the second.
-                     {Act::Tick, 0, 9, 30, 16, 1, 0, true, "1分間隔でチェンジします", kAlmost, "時間 09:30:16"},
-                     {Act::Tick, 0, 9, 30, 59, 1, 0, true, "1分間隔でチェンジします", kAlmost, "時間 09:30:59"},
-                     {Act::Tick, 0, 9, 31, 0, 0, 1, true, "1分間隔でチェンジします", "壁紙チェンジまであと1分",
-                      "時間 09:31:00"},
-                     {Act::Tick, 0, 9, 31, 30, 0, 1, true, "1分間隔でチェンジします", "壁紙チェンジまであと1分",
-                      "時間 09:31:30"},
-                     {Act::Tick, 0, 9, 32, 1, 1, 1, true, "1分間隔でチェンジします", kAlmost, "時間 09:32:01"},
-                     {Act::Tick, 0, 9, 33, 2, 0, 2, true, "1分間隔でチェンジします", "壁紙チェンジまであと1分",
-                      "時間 09:33:02"},
-                     {Act::Tick, 0, 9, 34, 0, 1, 2, true, "1分間隔でチェンジします", kAlmost, "時間 09:34:00"},
-                     // Switching on with the count at the interval says "just a little".
-                     {Act::Off, 0, 9, 34, 10, 1, 2, false, "1分間隔でチェンジします", kOff1, kNoClock},
-                     {Act::On, 0, 9, 34, 20, 1, 2, true, "1分間隔でチェンジします", kAlmost, "時間 09:34"},
-                     {Act::Tick, 0, 9, 35, 0, 0, 3, true, "1分間隔でチェンジします", "壁紙チェンジまであと1分",
-                      "時間 09:35:00"},
-                 }},
+        Scenario{
+            "IntervalOneChangesAtEverySecondMinuteBoundary",
+            9,
+            30,
+            15,
+            {},
+            ":",
+            {
+                {Act::None, 0, 9, 30, 15, 0, 0, false, kOff1, "", kNoClock},
+                {Act::Slider, 1, 9, 30, 15, 0, 0, false, "1分間隔でチェンジします", kNoChange, kNoClock},
+                {Act::On, 0, 9, 30, 15, 0, 0, true, "1分間隔でチェンジします", "壁紙チェンジまであと1分", "時間 09:30"},
+                // The first tick counts a minute at once, whatever the second.
+                {Act::Tick, 0, 9, 30, 16, 1, 0, true, "1分間隔でチェンジします", kAlmost, "時間 09:30:16"},
+                {Act::Tick, 0, 9, 30, 59, 1, 0, true, "1分間隔でチェンジします", kAlmost, "時間 09:30:59"},
+                {Act::Tick, 0, 9, 31, 0, 0, 1, true, "1分間隔でチェンジします", "壁紙チェンジまであと1分",
+                 "時間 09:31:00"},
+                {Act::Tick, 0, 9, 31, 30, 0, 1, true, "1分間隔でチェンジします", "壁紙チェンジまであと1分",
+                 "時間 09:31:30"},
+                {Act::Tick, 0, 9, 32, 1, 1, 1, true, "1分間隔でチェンジします", kAlmost, "時間 09:32:01"},
+                {Act::Tick, 0, 9, 33, 2, 0, 2, true, "1分間隔でチェンジします", "壁紙チェンジまであと1分",
+                 "時間 09:33:02"},
+                {Act::Tick, 0, 9, 34, 0, 1, 2, true, "1分間隔でチェンジします", kAlmost, "時間 09:34:00"},
+                // Switching on with the count at the interval says "just a little".
+                {Act::Off, 0, 9, 34, 10, 1, 2, false, "1分間隔でチェンジします", kOff1, kNoClock},
+                {Act::On, 0, 9, 34, 20, 1, 2, true, "1分間隔でチェンジします", kAlmost, "時間 09:34"},
+                {Act::Tick, 0, 9, 35, 0, 0, 3, true, "1分間隔でチェンジします", "壁紙チェンジまであと1分",
+                 "時間 09:35:00"},
+            }},
         Scenario{"SliderWhileOnRestartsTheCountAndFocusesClose",
-                 9, 30, 15, {}, ":",
+                 9,
+                 30,
+                 15,
+                 {},
+                 ":",
                  {
                      {Act::On, 0, 9, 30, 15, 0, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと60分",
                       "時間 09:30", ""},
@@ -139,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "時間 09:31:00"},
                      {Act::Open, 0, 9, 31, 5, 2, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと58分",
                       "時間 09:31:00", "Command1"},
-                     {Act::Slider, 10, 9, 31, 10, 0, 0, true, "10分間隔でチェンジします",
-                      "壁紙チェンジまであと10分", "時間 09:31:00", "Command2"},
+                     {Act::Slider, 10, 9, 31, 10, 0, 0, true, "10分間隔でチェンジします", "壁紙チェンジまであと10分",
+                      "時間 09:31:00", "Command2"},
                      // The minute already counted is not counted again.
                      {Act::Tick, 0, 9, 31, 40, 0, 0, true, "10分間隔でチェンジします", "壁紙チェンジまであと10分",
                       "時間 09:31:40"},
@@ -157,64 +180,84 @@ INSTANTIATE_TEST_SUITE_P(
                       "時間 09:32:00", "Command1"},
                      {Act::Close, 0, 9, 32, 9, 0, 0, true, "9分間隔でチェンジします", "壁紙チェンジまであと9分",
                       "時間 09:32:00", "Command1"},
-                     {Act::Slider, 180, 9, 32, 10, 0, 0, true, "180分間隔でチェンジします",
-                      "壁紙チェンジまであと180分", "時間 09:32:00", "Command1"},
+                     {Act::Slider, 180, 9, 32, 10, 0, 0, true, "180分間隔でチェンジします", "壁紙チェンジまであと180分",
+                      "時間 09:32:00", "Command1"},
                  }},
-        Scenario{"SwitchingOffAndOnAndTheSliderWhileOff",
-                 9, 30, 15, {}, ":",
-                 {
-                     {Act::On, 0, 9, 30, 15, 0, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと60分",
-                      "時間 09:30"},
-                     {Act::Tick, 0, 9, 30, 20, 1, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと59分",
-                      "時間 09:30:20"},
-                     // Off: the timer stops, Label1 stays, the count stays.
-                     {Act::Off, 0, 9, 30, 30, 1, 0, false, "60分間隔でチェンジします", kOff1, kNoClock},
-                     {Act::Tick, 0, 9, 30, 40, 1, 0, false, "60分間隔でチェンジします", kOff1, kNoClock},
-                     // On again within the same minute: no extra minute.
-                     {Act::On, 0, 9, 30, 50, 1, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと59分",
-                      "時間 09:30"},
-                     {Act::Tick, 0, 9, 30, 55, 1, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと59分",
-                      "時間 09:30:55"},
-                     {Act::Off, 0, 9, 31, 5, 1, 0, false, "60分間隔でチェンジします", kOff1, kNoClock},
-                     {Act::Slider, 5, 9, 31, 10, 0, 0, false, "5分間隔でチェンジします", kNoChange, kNoClock, ""},
-                     {Act::Tick, 0, 9, 40, 0, 0, 0, false, "5分間隔でチェンジします", kNoChange, kNoClock},
-                     {Act::On, 0, 9, 41, 0, 0, 0, true, "5分間隔でチェンジします", "壁紙チェンジまであと5分",
-                      "時間 09:41"},
-                     {Act::Tick, 0, 9, 41, 1, 1, 0, true, "5分間隔でチェンジします", "壁紙チェンジまであと4分",
-                      "時間 09:41:01"},
-                 }},
+        Scenario{
+            "SwitchingOffAndOnAndTheSliderWhileOff",
+            9,
+            30,
+            15,
+            {},
+            ":",
+            {
+                {Act::On, 0, 9, 30, 15, 0, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと60分",
+                 "時間 09:30"},
+                {Act::Tick, 0, 9, 30, 20, 1, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと59分",
+                 "時間 09:30:20"},
+                // Off: the timer stops, Label1 stays, the count stays.
+                {Act::Off, 0, 9, 30, 30, 1, 0, false, "60分間隔でチェンジします", kOff1, kNoClock},
+                {Act::Tick, 0, 9, 30, 40, 1, 0, false, "60分間隔でチェンジします", kOff1, kNoClock},
+                // On again within the same minute: no extra minute.
+                {Act::On, 0, 9, 30, 50, 1, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと59分",
+                 "時間 09:30"},
+                {Act::Tick, 0, 9, 30, 55, 1, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと59分",
+                 "時間 09:30:55"},
+                {Act::Off, 0, 9, 31, 5, 1, 0, false, "60分間隔でチェンジします", kOff1, kNoClock},
+                {Act::Slider, 5, 9, 31, 10, 0, 0, false, "5分間隔でチェンジします", kNoChange, kNoClock, ""},
+                {Act::Tick, 0, 9, 40, 0, 0, 0, false, "5分間隔でチェンジします", kNoChange, kNoClock},
+                {Act::On, 0, 9, 41, 0, 0, 0, true, "5分間隔でチェンジします", "壁紙チェンジまであと5分", "時間 09:41"},
+                {Act::Tick, 0, 9, 41, 1, 1, 0, true, "5分間隔でチェンジします", "壁紙チェンジまであと4分",
+                 "時間 09:41:01"},
+            }},
         // A count above the interval, from the file: the countdown runs below zero, the first tick changes.
         Scenario{"RestoredCountAboveTheIntervalChangesAtTheFirstTick",
-                 9, 30, 15, {0, 100, 60, 1, 60, 0, 0, 0, 1, 0}, ":",
+                 9,
+                 30,
+                 15,
+                 {0, 100, 60, 1, 60, 0, 0, 0, 1, 0},
+                 ":",
                  {
-                     {Act::None, 0, 9, 30, 15, 100, 0, true, "60分間隔でチェンジします",
-                      "壁紙チェンジまであと-40分", "時間 09:30"},
+                     {Act::None, 0, 9, 30, 15, 100, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと-40分",
+                      "時間 09:30"},
                      {Act::Tick, 0, 9, 30, 16, 0, 1, true, "60分間隔でチェンジします", "壁紙チェンジまであと60分",
                       "時間 09:30:16"},
                      {Act::Tick, 0, 9, 31, 0, 1, 1, true, "60分間隔でチェンジします", "壁紙チェンジまであと59分",
                       "時間 09:31:00"},
                  }},
         Scenario{"RestoredCountAtTheInterval",
-                 9, 30, 15, {0, 60, 60, 1, 60, 0, 0, 0, 1, 0}, ":",
+                 9,
+                 30,
+                 15,
+                 {0, 60, 60, 1, 60, 0, 0, 0, 1, 0},
+                 ":",
                  {
                      {Act::None, 0, 9, 30, 15, 60, 0, true, "60分間隔でチェンジします", kAlmost, "時間 09:30"},
                      {Act::Tick, 0, 9, 30, 16, 0, 1, true, "60分間隔でチェンジします", "壁紙チェンジまであと60分",
                       "時間 09:30:16"},
                  }},
-        Scenario{"ClockLabelWithTheSystemsSeparatorAndLeadingZeros",
-                 7, 5, 3, {}, ".",
-                 {
-                     {Act::None, 0, 7, 5, 3, 0, 0, false, kOff1, "", kNoClock},
-                     {Act::On, 0, 7, 5, 3, 0, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと60分",
-                      "時間 07.05"},
-                     {Act::Tick, 0, 7, 5, 9, 1, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと59分",
-                      "時間 07.05.09"},
-                     {Act::Tick, 0, 0, 0, 0, 2, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと58分",
-                      "時間 00.00.00"},
-                     {Act::Off, 0, 0, 0, 1, 2, 0, false, "60分間隔でチェンジします", kOff1, kNoClock},
-                 }},
+        Scenario{
+            "ClockLabelWithTheSystemsSeparatorAndLeadingZeros",
+            7,
+            5,
+            3,
+            {},
+            ".",
+            {
+                {Act::None, 0, 7, 5, 3, 0, 0, false, kOff1, "", kNoClock},
+                {Act::On, 0, 7, 5, 3, 0, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと60分", "時間 07.05"},
+                {Act::Tick, 0, 7, 5, 9, 1, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと59分",
+                 "時間 07.05.09"},
+                {Act::Tick, 0, 0, 0, 0, 2, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと58分",
+                 "時間 00.00.00"},
+                {Act::Off, 0, 0, 0, 1, 2, 0, false, "60分間隔でチェンジします", kOff1, kNoClock},
+            }},
         Scenario{"ChangesByOtherMeansLeaveTheCountAlone",
-                 9, 30, 15, {0, 7, 60, 0, 60, 0, 0, 0, 1, 0}, ":",
+                 9,
+                 30,
+                 15,
+                 {0, 7, 60, 0, 60, 0, 0, 0, 1, 0},
+                 ":",
                  {
                      // The startup change kept the stored count.
                      {Act::None, 0, 9, 30, 15, 7, 0, false, kOff1, "", kNoClock},
@@ -222,13 +265,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "時間 09:30"},
                      {Act::Tick, 0, 9, 30, 21, 8, 0, true, "60分間隔でチェンジします", "壁紙チェンジまであと52分",
                       "時間 09:30:21"},
-                     {Act::ChangeNow, 0, 9, 30, 22, 8, 1, true, "60分間隔でチェンジします",
-                      "壁紙チェンジまであと52分", "時間 09:30:21"},
+                     {Act::ChangeNow, 0, 9, 30, 22, 8, 1, true, "60分間隔でチェンジします", "壁紙チェンジまであと52分",
+                      "時間 09:30:21"},
                      {Act::Tick, 0, 9, 30, 23, 8, 1, true, "60分間隔でチェンジします", "壁紙チェンジまであと52分",
                       "時間 09:30:23"},
                  }}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
-
 
 // A message box or the colour dialog left open does not hold the schedule up: the minutes are counted
 // and the labels kept current while it is open, and a change that falls due meanwhile runs once, at

@@ -83,17 +83,16 @@ TEST_F(SettingsFileTest, SavedBytes) {
   f.Option4.user_click();
   f.Option6.user_click();
   z.save_dat();
-  EXPECT_EQ(read_bytes(dat()), std::vector<std::uint8_t>({
-                                   0x03, 0, 0, 0,     // i
-                                   0x07, 0, 0, 0,     // count_t
-                                   0x19, 0, 0, 0,     // count_t2
-                                   0x01, 0, 0, 0,     // timed change on
-                                   0x19, 0, 0, 0,     // slider
-                                   0x99, 0, 0, 0,     // red
-                                   0x66, 0, 0, 0,     // green
-                                   0x33, 0, 0, 0,     // blue
-                                   0x00, 0, 0, 0,     // random on
-                                   0x01, 0, 0, 0}));  // fit off
+  EXPECT_EQ(read_bytes(dat()), std::vector<std::uint8_t>({0x03, 0, 0, 0,     // i
+                                                          0x07, 0, 0, 0,     // count_t
+                                                          0x19, 0, 0, 0,     // count_t2
+                                                          0x01, 0, 0, 0,     // timed change on
+                                                          0x19, 0, 0, 0,     // slider
+                                                          0x99, 0, 0, 0,     // red
+                                                          0x66, 0, 0, 0,     // green
+                                                          0x33, 0, 0, 0,     // blue
+                                                          0x00, 0, 0, 0,     // random on
+                                                          0x01, 0, 0, 0}));  // fit off
   EXPECT_EQ(z.bg_r, 0x99);
   EXPECT_EQ(z.bg_g, 0x66);
   EXPECT_EQ(z.bg_b, 0x33);
@@ -195,14 +194,14 @@ TEST_F(SettingsFileTest, ReadingAppliesThroughTheControls) {
     const char* label2;
     const char* label3;
   } rows[] = {
-      {"on, interval 25: the timer starts, the count goes back to 0", 7, 25, 1, 0, true,
-       "25分間隔でチェンジします", "壁紙チェンジまであと25分", "時間 09:30"},
+      {"on, interval 25: the timer starts, the count goes back to 0", 7, 25, 1, 0, true, "25分間隔でチェンジします",
+       "壁紙チェンジまであと25分", "時間 09:30"},
       {"on, interval 60: the stored count stays", 7, 60, 1, 7, true, "60分間隔でチェンジします",
        "壁紙チェンジまであと53分", "時間 09:30"},
       {"on, any flag but 0 is on", 7, 60, -5, 7, true, "60分間隔でチェンジします", "壁紙チェンジまであと53分",
        "時間 09:30"},
-      {"on, the count at the interval", 60, 60, 1, 60, true, "60分間隔でチェンジします",
-       "壁紙チェンジまであと少しです", "時間 09:30"},
+      {"on, the count at the interval", 60, 60, 1, 60, true, "60分間隔でチェンジします", "壁紙チェンジまであと少しです",
+       "時間 09:30"},
       {"on, the count past the interval", 100, 60, 1, 100, true, "60分間隔でチェンジします",
        "壁紙チェンジまであと-40分", "時間 09:30"},
       {"off, interval 25: the slider's handling while off", 7, 25, 0, 0, false, "25分間隔でチェンジします",
@@ -215,8 +214,8 @@ TEST_F(SettingsFileTest, ReadingAppliesThroughTheControls) {
     platform::memory::MemoryPlatform p(place.str());
     p.clock = sys.clock;
     std::filesystem::create_directories(place.path() / "zel");
-    write_bytes(place.path() / "zel" / "zel_vazu.dat", fields({2, r.count_t, r.interval, r.timed, r.interval, 0x11,
-                                                              0x22, 0x33, 0, 1}));
+    write_bytes(place.path() / "zel" / "zel_vazu.dat",
+                fields({2, r.count_t, r.interval, r.timed, r.interval, 0x11, 0x22, 0x33, 0, 1}));
     zel_vazu z(p);
     z.start();
     auto& f = z.form1;

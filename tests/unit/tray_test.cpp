@@ -16,9 +16,9 @@ TEST_F(TrayTest, OnlyRightPressAndLeftDoubleClickDoAnything) {
   struct Case {
     int message;
     bool dialog, memo;
-  } cases[] = {{0x200, false, false}, {0x201, false, false}, {0x202, false, false}, {0x204, true, false},
-               {0x205, false, false}, {0x203, false, true},  {0x206, false, false}, {0x1E00, false, false},
-               {0, false, false}};
+  } cases[] = {{0x200, false, false}, {0x201, false, false},  {0x202, false, false},
+               {0x204, true, false},  {0x205, false, false},  {0x203, false, true},
+               {0x206, false, false}, {0x1E00, false, false}, {0, false, false}};
   for (const auto& c : cases) {
     TempFolder f2;
     platform::memory::MemoryPlatform s(f2.str());

@@ -24,7 +24,11 @@ TEST(Utf16BufferTest, ConvertsTheProgramsTextsAndReplacesBrokenBytes) {
       {"the last character there is", "\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
       {"a lone trail byte", "a\x80z", u"a\xFFFDz"},
       {"a lead byte cut short at the end", "a\xE3\x81", u"a\xFFFD\xFFFD"},
-      {"a lead byte before an ASCII character", "\xE3" "A", u"\xFFFD" "A"},
+      {"a lead byte before an ASCII character",
+       "\xE3"
+       "A",
+       u"\xFFFD"
+       "A"},
       {"an overlong slash", "\xC0\xAF", u"\xFFFD\xFFFD"},
       {"an overlong three-byte form", "\xE0\x80\xAF", u"\xFFFD\xFFFD\xFFFD"},
       {"an encoded surrogate", "\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD"},
@@ -47,9 +51,9 @@ TEST(Utf16BufferTest, TellsWhetherTheTextChanged) {
   } steps[] = {
       {"時間 09:30", true},
       {"時間 09:30", false},
-      {"時間 09:31", true},         // one character differs
-      {"時間 09:31:00", true},      // longer
-      {"時間 09:31", true},         // shorter: the same beginning is not the same text
+      {"時間 09:31", true},     // one character differs
+      {"時間 09:31:00", true},  // longer
+      {"時間 09:31", true},     // shorter: the same beginning is not the same text
       {"時間 --:--", true},
       {"", true},
       {"", false},

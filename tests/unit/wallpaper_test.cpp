@@ -94,7 +94,8 @@ TEST_F(WallpaperTest, SetsTilingOffThenTheWallpaper) {
   picture("a.bmp", 4, 4, 0xFF);
   make().vazu_c();
   auto& calls = sys.memory_calls();
-  const std::vector<std::string> expected_log{"RegOpenKeyExA", "RegSetValueExA", "RegCloseKey", "SystemParametersInfoA"};
+  const std::vector<std::string> expected_log{"RegOpenKeyExA", "RegSetValueExA", "RegCloseKey",
+                                              "SystemParametersInfoA"};
   EXPECT_EQ(calls.log, expected_log);
   EXPECT_EQ(calls.reg_log, (std::vector<std::string>{"open Control Panel\\Desktop", "set TileWallpaper", "close"}));
   EXPECT_EQ(calls.registry["HKCU\\Control Panel\\Desktop"]["TileWallpaper"], (std::vector<std::uint8_t>{'0', 0}));
@@ -210,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GeometryCase{"centred larger: fills the screen", 100, 60, false, 0, 0, 63, 47},
                       GeometryCase{"fitted landscape: bands above and below", 32, 16, true, 0, 8, 63, 39},
                       GeometryCase{"fitted portrait: bands left and right", 10, 20, true, 20, 0, 43, 47},
-                      GeometryCase{"fitted smaller of the screen's shape: enlarged to fill", 16, 12, true, 0, 0, 63, 47},
+                      GeometryCase{"fitted smaller of the screen's shape: enlarged to fill", 16, 12, true, 0, 0, 63,
+                                   47},
                       GeometryCase{"fitted larger: reduced", 640, 120, true, 0, 18, 63, 29}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
@@ -222,13 +224,16 @@ TEST_F(WallpaperTest, ATurnedPhotoIsFittedStandingAsItsOrientationSays) {
     int left, top, right, bottom;  // where the photo lands on the 64 x 48 screen, inclusive
   };
   // Portrait 150 x 225 when upright: 32 x 48 in the middle. Landscape 225 x 150: 64 x 43 (42.7).
-  const Case cases[] = {{"portrait-6", 16, 0, 47, 47}, {"portrait-8", 16, 0, 47, 47}, {"portrait-3", 16, 0, 47, 47},
-                        {"landscape-6", 0, 3, 63, 44}, {"landscape-5", 0, 3, 63, 44}};
+  const Case cases[] = {{"portrait-6", 16, 0, 47, 47},
+                        {"portrait-8", 16, 0, 47, 47},
+                        {"portrait-3", 16, 0, 47, 47},
+                        {"landscape-6", 0, 3, 63, 44},
+                        {"landscape-5", 0, 3, 63, 44}};
   earlier_run();
   auto change_to = [this](const std::string& photo) {
     std::filesystem::remove(folder.path() / "p.jpg");
-    write_bytes(folder.path() / "p.jpg", read_bytes(std::filesystem::path(ZEL_FIXTURES_DIR) / "exif-orientation" /
-                                                    (photo + ".jpg")));
+    write_bytes(folder.path() / "p.jpg",
+                read_bytes(std::filesystem::path(ZEL_FIXTURES_DIR) / "exif-orientation" / (photo + ".jpg")));
     auto& z = make();
     z.bg_col = 0xFF0000;  // blue
     z.vazu_c();

@@ -32,9 +32,7 @@ constexpr std::size_t kLargestInfoHeader = 124;
 constexpr std::int64_t kMaxDensityRatio = 100;
 
 std::uint32_t le16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-std::uint32_t le32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
-}
+std::uint32_t le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24); }
 
 bool known_header_size(std::uint32_t size) {
   for (std::uint32_t s : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u}) {
@@ -61,7 +59,7 @@ bool mask_shape(std::uint32_t mask, int& shift, std::uint32_t& max) {
 // whatever its width (5 bits of 31 are white, not 248).
 struct Channel {
   int shift = 0;
-  std::uint32_t max = 0;  // the mask shifted down: 2^width - 1
+  std::uint32_t max = 0;            // the mask shifted down: 2^width - 1
   std::vector<std::uint8_t> table;  // value -> 0..255, for widths up to 16 bits
 
   void set(std::uint32_t mask) {  // a mask read_header has accepted
@@ -100,13 +98,13 @@ struct Header {
   bool top_down = false;
   unsigned bits = 0;
   Layout layout = Layout::kPalette;
-  std::uint64_t file_size = 0;      // as the file header declares it; writers that put less are forgiven
-  std::uint64_t pixels_at = 0;      // offset of the pixel data in the file
-  std::uint64_t data_size = 0;      // size of the pixel data as declared, 0 when not given
-  std::uint64_t palette_at = 0;     // right behind the header and any masks
+  std::uint64_t file_size = 0;         // as the file header declares it; writers that put less are forgiven
+  std::uint64_t pixels_at = 0;         // offset of the pixel data in the file
+  std::uint64_t data_size = 0;         // size of the pixel data as declared, 0 when not given
+  std::uint64_t palette_at = 0;        // right behind the header and any masks
   std::uint64_t palette_declared = 0;  // entries the header names, 0 for "as many as the bits address"
-  unsigned palette_entry = 4;       // bytes: 3 in OS/2 1.x files
-  std::uint32_t masks[3] = {};      // red, green, blue of a bit-field layout
+  unsigned palette_entry = 4;          // bytes: 3 in OS/2 1.x files
+  std::uint32_t masks[3] = {};         // red, green, blue of a bit-field layout
 };
 
 // The file and info headers. Fields a short info header does not have read as zero.
@@ -157,7 +155,10 @@ bool read_header(const std::vector<std::uint8_t>& file, Header& h) {
   bool masks = false;
   switch (compression) {
     case 0:
-      h.layout = bits <= 8 ? Layout::kPalette : bits == 24 ? Layout::kRgb24 : bits == 64 ? Layout::kRgb64 : Layout::kMasks;
+      h.layout = bits <= 8    ? Layout::kPalette
+                 : bits == 24 ? Layout::kRgb24
+                 : bits == 64 ? Layout::kRgb64
+                              : Layout::kMasks;
       if (bits == 16) {
         h.masks[0] = 0x7C00, h.masks[1] = 0x03E0, h.masks[2] = 0x001F;
       } else if (bits == 32) {

@@ -121,14 +121,29 @@ void orient(const std::vector<std::uint8_t>& stored, int w, int h, int orientati
     for (int x = 0; x < out.width; ++x, d += 3) {
       int sx = x, sy = y;
       switch (orientation) {
-        case 2: sx = w - 1 - x; break;
-        case 3: sx = w - 1 - x, sy = h - 1 - y; break;
-        case 4: sy = h - 1 - y; break;
-        case 5: sx = y, sy = x; break;
-        case 6: sx = y, sy = h - 1 - x; break;
-        case 7: sx = w - 1 - y, sy = h - 1 - x; break;
-        case 8: sx = w - 1 - y, sy = x; break;
-        default: break;
+        case 2:
+          sx = w - 1 - x;
+          break;
+        case 3:
+          sx = w - 1 - x, sy = h - 1 - y;
+          break;
+        case 4:
+          sy = h - 1 - y;
+          break;
+        case 5:
+          sx = y, sy = x;
+          break;
+        case 6:
+          sx = y, sy = h - 1 - x;
+          break;
+        case 7:
+          sx = w - 1 - y, sy = h - 1 - x;
+          break;
+        case 8:
+          sx = w - 1 - y, sy = x;
+          break;
+        default:
+          break;
       }
       std::memcpy(d, stored.data() + (static_cast<std::size_t>(sy) * w + sx) * 3, 3);
     }
@@ -138,7 +153,11 @@ void orient(const std::vector<std::uint8_t>& stored, int w, int h, int orientati
 class JpegPicture final : public LoadedPicture {
  public:
   JpegPicture(std::vector<std::uint8_t> bytes, tjhandle tj, int width, int height, int colourspace)
-      : bytes_(std::move(bytes)), tj_(tj), width_(width), height_(height), colourspace_(colourspace),
+      : bytes_(std::move(bytes)),
+        tj_(tj),
+        width_(width),
+        height_(height),
+        colourspace_(colourspace),
         orientation_(exif_orientation(bytes_)) {}
   ~JpegPicture() override { tjDestroy(tj_); }
   JpegPicture(const JpegPicture&) = delete;
@@ -231,8 +250,8 @@ std::unique_ptr<LoadedPicture> open_jpeg(std::vector<std::uint8_t> bytes) {
   tjhandle tj = tjInitDecompress();
   if (!tj) return nullptr;
   int width = 0, height = 0, subsampling = 0, colourspace = 0;
-  if (tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
-                          &subsampling, &colourspace) != 0 ||
+  if (tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height, &subsampling,
+                          &colourspace) != 0 ||
       !acceptable_size(width, height)) {
     tjDestroy(tj);
     return nullptr;

@@ -61,7 +61,7 @@ std::uint64_t jpeg_whole_coefficient_bytes(const std::vector<std::uint8_t>& b) {
       marker = b[at++];
     }
     if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // no parameters
-    if (marker == 0xD8 || marker == 0xD9) return 0;                       // a second start, the end
+    if (marker == 0xD8 || marker == 0xD9) return 0;                      // a second start, the end
     if (at + 2 > b.size()) return 0;
     const std::size_t length = (std::size_t{b[at]} << 8) | b[at + 1];
     if (length < 2 || at + length > b.size()) return 0;
@@ -96,11 +96,16 @@ std::uint64_t jpeg_whole_coefficient_bytes(const std::vector<std::uint8_t>& b) {
         const int in_scan = p[0];
         return frame.progressive || in_scan < frame.components ? coefficient_bytes(frame) : 0;
       }
-      case 0xC4: case 0xCC: case 0xDB: case 0xDD: case 0xFE: case 0xDC:  // tables, restart interval, comment, DNL
+      case 0xC4:
+      case 0xCC:
+      case 0xDB:
+      case 0xDD:
+      case 0xFE:
+      case 0xDC:  // tables, restart interval, comment, DNL
         break;
       default:
         if (marker >= 0xE0 && marker <= 0xEF) break;  // application segments
-        return 0;  // lossless, hierarchical or unknown: the library refuses the file
+        return 0;                                     // lossless, hierarchical or unknown: the library refuses the file
     }
     at += length;
   }

@@ -49,8 +49,8 @@ std::int32_t MemoryCalls::Shell_NotifyIconA(std::uint32_t dwMessage, const Notif
   return 1;
 }
 
-std::int32_t MemoryCalls::SetWindowPos(std::uint32_t hWnd, std::int32_t hWndInsertAfter, int x, int y, int cx,
-                                       int cy, std::uint32_t wFlags) {
+std::int32_t MemoryCalls::SetWindowPos(std::uint32_t hWnd, std::int32_t hWndInsertAfter, int x, int y, int cx, int cy,
+                                       std::uint32_t wFlags) {
   window_pos.push_back({hWnd, hWndInsertAfter, x, y, cx, cy, wFlags});
   log.push_back("SetWindowPos");
   return 1;
@@ -86,8 +86,8 @@ std::int32_t MemoryCalls::RegOpenKeyExA(HKey hKey, const std::string& lpSubKey, 
   return 0;
 }
 
-std::int32_t MemoryCalls::RegSetValueExA(HKey hKey, const std::string& lpValueName, std::uint32_t,
-                                         std::uint32_t dwType, const std::uint8_t* lpData, std::uint32_t cbData) {
+std::int32_t MemoryCalls::RegSetValueExA(HKey hKey, const std::string& lpValueName, std::uint32_t, std::uint32_t dwType,
+                                         const std::uint8_t* lpData, std::uint32_t cbData) {
   log.push_back("RegSetValueExA");
   reg_log.push_back("set " + lpValueName);
   auto it = open_keys_.find(hKey);

@@ -74,10 +74,10 @@ class MemoryCalls : public SystemCalls {
                                      std::uint32_t fuWinIni) override;
   std::int32_t SystemParametersInfoW(std::uint32_t uAction, std::uint32_t uParam, const std::string& lpvParam,
                                      std::uint32_t fuWinIni) override;
-  std::int32_t RegOpenKeyExA(HKey hKey, const std::string& lpSubKey, std::uint32_t ulOptions,
-                             std::uint32_t samDesired, HKey& phkResult) override;
-  std::int32_t RegSetValueExA(HKey hKey, const std::string& lpValueName, std::uint32_t Reserved,
-                              std::uint32_t dwType, const std::uint8_t* lpData, std::uint32_t cbData) override;
+  std::int32_t RegOpenKeyExA(HKey hKey, const std::string& lpSubKey, std::uint32_t ulOptions, std::uint32_t samDesired,
+                             HKey& phkResult) override;
+  std::int32_t RegSetValueExA(HKey hKey, const std::string& lpValueName, std::uint32_t Reserved, std::uint32_t dwType,
+                              const std::uint8_t* lpData, std::uint32_t cbData) override;
   std::int32_t RegCloseKey(HKey hKey) override;
 
   std::vector<TrayCall> tray;

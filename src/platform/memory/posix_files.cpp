@@ -53,8 +53,10 @@ bool PosixFiles::write_replace(const std::string& path, std::span<const std::spa
     while (ok && done < part.size()) {
       const ssize_t n = ::write(fd, part.data() + done, part.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) ok = false;
-      else done += static_cast<std::size_t>(n);
+      if (n <= 0)
+        ok = false;
+      else
+        done += static_cast<std::size_t>(n);
     }
   }
   ok = ok && ::fsync(fd) == 0;

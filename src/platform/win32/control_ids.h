@@ -12,9 +12,9 @@ inline int control_id(std::string_view name) {
     std::string_view text;
     int base;
   };
-  static constexpr Prefix kPrefixes[] = {{"Command", 100}, {"Option", 200}, {"Frame", 300},  {"Label", 400},
-                                         {"HScroll", 500}, {"Picture", 600}, {"Text", 700},  {"Timer", 800},
-                                         {"File", 900}};
+  static constexpr Prefix kPrefixes[] = {{"Command", 100}, {"Option", 200},  {"Frame", 300},
+                                         {"Label", 400},   {"HScroll", 500}, {"Picture", 600},
+                                         {"Text", 700},    {"Timer", 800},   {"File", 900}};
   if (name == "PIC") return 650;
   for (const Prefix& p : kPrefixes) {
     if (name.size() > p.text.size() && name.substr(0, p.text.size()) == p.text) {

@@ -29,20 +29,20 @@ std::int32_t Win32Calls::Shell_NotifyIconA(std::uint32_t dwMessage, const Notify
 
 std::int32_t Win32Calls::SetWindowPos(std::uint32_t hWnd, std::int32_t hWndInsertAfter, int x, int y, int cx, int cy,
                                       std::uint32_t wFlags) {
-  return ::SetWindowPos(from_handle<HWND>(hWnd), from_handle<HWND>(static_cast<std::uint32_t>(hWndInsertAfter)),
-                        x, y, cx, cy, wFlags);
+  return ::SetWindowPos(from_handle<HWND>(hWnd), from_handle<HWND>(static_cast<std::uint32_t>(hWndInsertAfter)), x, y,
+                        cx, cy, wFlags);
 }
 
 std::uint32_t Win32Calls::SetFocus(std::uint32_t hWnd) { return to_handle(::SetFocus(from_handle<HWND>(hWnd))); }
 
-std::int32_t Win32Calls::SystemParametersInfoA(std::uint32_t uAction, std::uint32_t uParam,
-                                               const std::string& lpvParam, std::uint32_t fuWinIni) {
+std::int32_t Win32Calls::SystemParametersInfoA(std::uint32_t uAction, std::uint32_t uParam, const std::string& lpvParam,
+                                               std::uint32_t fuWinIni) {
   std::string text = lpvParam;
   return ::SystemParametersInfoA(uAction, uParam, text.data(), fuWinIni);
 }
 
-std::int32_t Win32Calls::SystemParametersInfoW(std::uint32_t uAction, std::uint32_t uParam,
-                                               const std::string& lpvParam, std::uint32_t fuWinIni) {
+std::int32_t Win32Calls::SystemParametersInfoW(std::uint32_t uAction, std::uint32_t uParam, const std::string& lpvParam,
+                                               std::uint32_t fuWinIni) {
   std::wstring text = widen(lpvParam);
   return ::SystemParametersInfoW(uAction, uParam, text.data(), fuWinIni);
 }

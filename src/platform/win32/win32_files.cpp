@@ -90,7 +90,9 @@ bool Win32Files::write_replace(const std::string& path, std::span<const std::spa
   return false;
 }
 
-bool Win32Files::make_folder(const std::string& path) { return CreateDirectoryW(widen(path).c_str(), nullptr) != FALSE; }
+bool Win32Files::make_folder(const std::string& path) {
+  return CreateDirectoryW(widen(path).c_str(), nullptr) != FALSE;
+}
 
 std::vector<std::string> Win32Files::list_folder(const std::string& path) {
   std::vector<std::string> names;

@@ -9,7 +9,6 @@
 
 namespace zel::platform::win32 {
 
-
 Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance), calls_(*this) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
@@ -53,8 +52,8 @@ Win32Platform::~Win32Platform() {
 int Win32Platform::screen_dpi() {
   UINT x = 0, y = 0;
   if (dpi_calls_.dpi_for_monitor &&
-      SUCCEEDED(dpi_calls_.dpi_for_monitor(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), 0 /* effective */,
-                                           &x, &y)) &&
+      SUCCEEDED(
+          dpi_calls_.dpi_for_monitor(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), 0 /* effective */, &x, &y)) &&
       x > 0)
     return static_cast<int>(x);
   return dpi_;
@@ -81,7 +80,8 @@ int Win32Platform::metric(int index, int dpi) const {
 }
 
 void Win32Platform::adjust_window_rect(RECT& r, DWORD style, DWORD ex_style, int dpi) const {
-  if (!dpi_calls_.adjust_rect_for_dpi || !dpi_calls_.adjust_rect_for_dpi(&r, style, FALSE, ex_style, static_cast<UINT>(dpi)))
+  if (!dpi_calls_.adjust_rect_for_dpi ||
+      !dpi_calls_.adjust_rect_for_dpi(&r, style, FALSE, ex_style, static_cast<UINT>(dpi)))
     AdjustWindowRectEx(&r, style, FALSE, ex_style);
 }
 
@@ -134,7 +134,6 @@ HBRUSH Win32Platform::brush(COLORREF c) {
   return b;
 }
 
-
 // ---- message boxes and the colour dialog ----
 
 HWND Win32Platform::modal_owner() const {
@@ -147,7 +146,7 @@ HWND Win32Platform::modal_owner() const {
 }
 
 MsgResult Win32Platform::show_message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
-                                     const std::string& caption) {
+                                          const std::string& caption) {
   if (ended_) return MsgResult::Cancel;
   HWND owner = modal_owner();
   UINT type = buttons == MsgButtons::OkCancel ? MB_OKCANCEL : MB_OK;
@@ -263,8 +262,8 @@ std::optional<std::string> Win32Platform::to_ansi(const std::string& utf8) {
   const std::wstring w = widen(utf8);
   if (w.empty()) return std::string();
   BOOL used_default = FALSE;
-  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), nullptr,
-                                    0, nullptr, &used_default);
+  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                    nullptr, &used_default);
   if (n <= 0 || used_default) return std::nullopt;
   std::string out(static_cast<std::size_t>(n), '\0');
   WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr,
@@ -275,8 +274,8 @@ std::optional<std::string> Win32Platform::to_ansi(const std::string& utf8) {
 
 std::optional<std::string> Win32Platform::from_ansi(const std::string& ansi) {
   if (ansi.empty()) return std::string();
-  const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), static_cast<int>(ansi.size()),
-                                    nullptr, 0);
+  const int n =
+      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
   if (n <= 0) return std::nullopt;
   std::wstring w(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), static_cast<int>(ansi.size()), w.data(), n);

@@ -24,9 +24,7 @@ class WindowPeer;
 
 // The program's 32-bit handle of a window, icon or key (see platform/handles.h); 0, which every call
 // refuses, for a handle with more than 32 significant bits.
-inline std::uint32_t to_handle(const void* h) {
-  return narrow_handle(reinterpret_cast<std::intptr_t>(h)).value_or(0);
-}
+inline std::uint32_t to_handle(const void* h) { return narrow_handle(reinterpret_cast<std::intptr_t>(h)).value_or(0); }
 template <class H>
 H from_handle(std::uint32_t h) {
   return reinterpret_cast<H>(widen_handle(h));
@@ -54,10 +52,10 @@ class Win32Calls : public SystemCalls {
                                      std::uint32_t fuWinIni) override;
   std::int32_t SystemParametersInfoW(std::uint32_t uAction, std::uint32_t uParam, const std::string& lpvParam,
                                      std::uint32_t fuWinIni) override;
-  std::int32_t RegOpenKeyExA(HKey hKey, const std::string& lpSubKey, std::uint32_t ulOptions,
-                             std::uint32_t samDesired, HKey& phkResult) override;
-  std::int32_t RegSetValueExA(HKey hKey, const std::string& lpValueName, std::uint32_t Reserved,
-                              std::uint32_t dwType, const std::uint8_t* lpData, std::uint32_t cbData) override;
+  std::int32_t RegOpenKeyExA(HKey hKey, const std::string& lpSubKey, std::uint32_t ulOptions, std::uint32_t samDesired,
+                             HKey& phkResult) override;
+  std::int32_t RegSetValueExA(HKey hKey, const std::string& lpValueName, std::uint32_t Reserved, std::uint32_t dwType,
+                              const std::uint8_t* lpData, std::uint32_t cbData) override;
   std::int32_t RegCloseKey(HKey hKey) override;
 
  private:

@@ -110,10 +110,9 @@ class ChildPeer : public ControlPeer {
     const RECT r = pixel_rect();
     const int id = control_id(control_.name());
     caption_.assign(control_.caption());
-    hwnd_ = CreateWindowExW(ex_style, cls, caption_.c_str(),
-                            WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, r.left, r.top, r.right - r.left,
-                            r.bottom - r.top, owner_.hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                            platform().instance(), nullptr);
+    hwnd_ = CreateWindowExW(ex_style, cls, caption_.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, r.left,
+                            r.top, r.right - r.left, r.bottom - r.top, owner_.hwnd(),
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), platform().instance(), nullptr);
     if (!hwnd_) return;
     SetPropW(hwnd_, kPeerProp, this);
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font()), FALSE);
@@ -259,15 +258,30 @@ class SliderPeer : public ChildPeer {
   void scroll(WORD code, WORD pos) override {
     int v = slider_.value();
     switch (code) {
-      case SB_LINELEFT: v -= slider_.small_change(); break;
-      case SB_LINERIGHT: v += slider_.small_change(); break;
-      case SB_PAGELEFT: v -= slider_.large_change(); break;
-      case SB_PAGERIGHT: v += slider_.large_change(); break;
-      case SB_LEFT: v = slider_.min(); break;
-      case SB_RIGHT: v = slider_.max(); break;
+      case SB_LINELEFT:
+        v -= slider_.small_change();
+        break;
+      case SB_LINERIGHT:
+        v += slider_.small_change();
+        break;
+      case SB_PAGELEFT:
+        v -= slider_.large_change();
+        break;
+      case SB_PAGERIGHT:
+        v += slider_.large_change();
+        break;
+      case SB_LEFT:
+        v = slider_.min();
+        break;
+      case SB_RIGHT:
+        v = slider_.max();
+        break;
       // The value changes when the thumb is let go, not while it is dragged.
-      case SB_THUMBPOSITION: v = static_cast<short>(pos); break;
-      default: return;
+      case SB_THUMBPOSITION:
+        v = static_cast<short>(pos);
+        break;
+      default:
+        return;
     }
     slider_.user_set_value(std::clamp(v, slider_.min(), slider_.max()));
   }
@@ -280,8 +294,10 @@ class TextBoxPeer : public ChildPeer {
  public:
   TextBoxPeer(WindowPeer& owner, TextBox& box) : ChildPeer(owner, box), box_(box) {
     DWORD style = WS_TABSTOP | ES_AUTOVSCROLL | ES_NOHIDESEL;
-    if (box.multi_line) style |= ES_MULTILINE | ES_WANTRETURN;
-    else style |= ES_AUTOHSCROLL;
+    if (box.multi_line)
+      style |= ES_MULTILINE | ES_WANTRETURN;
+    else
+      style |= ES_AUTOHSCROLL;
     if (box.vertical_scroll) style |= WS_VSCROLL;
     if (box.border) style |= WS_BORDER;
     create(L"EDIT", style);
@@ -538,24 +554,24 @@ WindowPeer::WindowPeer(Win32Platform& platform, Window& window) : platform_(plat
   // No WS_CLIPCHILDREN: group boxes do not paint their inside, the window under them does.
   ex_style_ |= WS_EX_CONTROLPARENT;
 
-  hwnd_ = CreateWindowExW(ex_style_, cls.c_str(), widen(window.caption()).c_str(), style_, 0, 0, 0, 0, nullptr,
-                          nullptr, inst, this);
+  hwnd_ = CreateWindowExW(ex_style_, cls.c_str(), widen(window.caption()).c_str(), style_, 0, 0, 0, 0, nullptr, nullptr,
+                          inst, this);
   if (!hwnd_) return;
   if (platform.taskbar_created_message()) {
     // An elevated program would not hear that the shell came back; let the message through.
     using Filter = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
     if (HMODULE user = GetModuleHandleW(L"user32.dll")) {
-      if (auto f = reinterpret_cast<Filter>(
-              reinterpret_cast<void*>(GetProcAddress(user, "ChangeWindowMessageFilterEx")))) {
+      if (auto f =
+              reinterpret_cast<Filter>(reinterpret_cast<void*>(GetProcAddress(user, "ChangeWindowMessageFilterEx")))) {
         f(hwnd_, platform.taskbar_created_message(), 1 /* MSGFLT_ALLOW */, nullptr);
       }
     }
   }
   // Made at the primary monitor's top-left, the window has that monitor's dpi until it is placed.
   dpi_ = platform.window_dpi(hwnd_);
-  tooltips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, inst,
-                              nullptr);
+  tooltips_ =
+      CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, inst, nullptr);
   if (tooltips_) {
     SendMessageW(tooltips_, TTM_SETMAXTIPWIDTH, 0, scale().pixels(9000));
     SendMessageW(tooltips_, WM_SETFONT, reinterpret_cast<WPARAM>(platform.font(Font{}, dpi_)), FALSE);
@@ -575,7 +591,9 @@ WindowPeer::~WindowPeer() {
   }
 }
 
-void WindowPeer::remove_child(ChildPeer* c) { children_.erase(std::remove(children_.begin(), children_.end(), c), children_.end()); }
+void WindowPeer::remove_child(ChildPeer* c) {
+  children_.erase(std::remove(children_.begin(), children_.end(), c), children_.end());
+}
 
 ChildPeer* WindowPeer::child_of(HWND h) const {
   for (ChildPeer* c : children_)
@@ -778,16 +796,34 @@ void realize_window(Win32Platform& platform, Window& window) {
   for (Control* c : window.controls()) {
     std::unique_ptr<ControlPeer> p;
     switch (c->kind()) {
-      case Kind::Frame: p = std::make_unique<FramePeer>(wp, static_cast<Frame&>(*c)); break;
-      case Kind::OptionButton: p = std::make_unique<OptionPeer>(wp, static_cast<OptionButton&>(*c)); break;
-      case Kind::Button: p = std::make_unique<ButtonPeer>(wp, static_cast<Button&>(*c)); break;
-      case Kind::Label: p = std::make_unique<LabelPeer>(wp, static_cast<Label&>(*c)); break;
-      case Kind::Slider: p = std::make_unique<SliderPeer>(wp, static_cast<Slider&>(*c)); break;
-      case Kind::TextBox: p = std::make_unique<TextBoxPeer>(wp, static_cast<TextBox&>(*c)); break;
-      case Kind::PictureHolder: p = std::make_unique<PicturePeer>(wp, static_cast<PictureHolder&>(*c)); break;
-      case Kind::Timer: p = std::make_unique<TimerPeer>(wp, static_cast<Timer&>(*c)); break;
+      case Kind::Frame:
+        p = std::make_unique<FramePeer>(wp, static_cast<Frame&>(*c));
+        break;
+      case Kind::OptionButton:
+        p = std::make_unique<OptionPeer>(wp, static_cast<OptionButton&>(*c));
+        break;
+      case Kind::Button:
+        p = std::make_unique<ButtonPeer>(wp, static_cast<Button&>(*c));
+        break;
+      case Kind::Label:
+        p = std::make_unique<LabelPeer>(wp, static_cast<Label&>(*c));
+        break;
+      case Kind::Slider:
+        p = std::make_unique<SliderPeer>(wp, static_cast<Slider&>(*c));
+        break;
+      case Kind::TextBox:
+        p = std::make_unique<TextBoxPeer>(wp, static_cast<TextBox&>(*c));
+        break;
+      case Kind::PictureHolder:
+        p = std::make_unique<PicturePeer>(wp, static_cast<PictureHolder&>(*c));
+        break;
+      case Kind::Timer:
+        p = std::make_unique<TimerPeer>(wp, static_cast<Timer&>(*c));
+        break;
       case Kind::FileList:
-      case Kind::Window: p = std::make_unique<NullPeer>(wp, *c); break;
+      case Kind::Window:
+        p = std::make_unique<NullPeer>(wp, *c);
+        break;
     }
     c->attach(std::move(p));
   }

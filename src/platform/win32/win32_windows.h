@@ -63,7 +63,7 @@ class WindowPeer : public ControlPeer {
   HWND tooltips_ = nullptr;
   DWORD style_ = 0, ex_style_ = 0;
   int dpi_ = 96;
-  int grown_px_ = 0;         // the height added by apply_bounds
+  int grown_px_ = 0;          // the height added by apply_bounds
   bool positioning_ = false;  // apply_bounds is moving the window: it sets the size itself
   std::vector<ChildPeer*> children_;
 };

@@ -182,10 +182,13 @@ void click(HWND parent, int id) {
 }
 
 void scroll_to(HWND parent, int id, int value) {
-  PostMessageW(parent, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, value), reinterpret_cast<LPARAM>(GetDlgItem(parent, id)));
+  PostMessageW(parent, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, value),
+               reinterpret_cast<LPARAM>(GetDlgItem(parent, id)));
 }
 
-void tray_notify(HWND pic, UINT mouse_message) { PostMessageW(pic, WM_MOUSEMOVE, 1, static_cast<LPARAM>(mouse_message)); }
+void tray_notify(HWND pic, UINT mouse_message) {
+  PostMessageW(pic, WM_MOUSEMOVE, 1, static_cast<LPARAM>(mouse_message));
+}
 
 bool tray_has_icon(HWND pic, UINT id) {
   NOTIFYICONDATAW nid{};
@@ -244,7 +247,12 @@ bool expect_message_box(DWORD pid, const std::string& want, bool with_cancel, bo
     return false;
   // Its text may be set a moment after the box appears.
   MessageBoxSeen m;
-  eventually([&] { m = read_message_box(box); return m.text == want; }, 5000);
+  eventually(
+      [&] {
+        m = read_message_box(box);
+        return m.text == want;
+      },
+      5000);
   bool ok = check(m.text == want, "message text is \"" + want + "\" (seen \"" + m.text + "\")");
   ok &= check(m.caption == "zel_vazu", "message caption is zel_vazu (seen \"" + m.caption + "\")");
   ok &= check(m.ok && m.cancel == with_cancel, with_cancel ? "buttons OK and Cancel" : "one OK button");
@@ -368,12 +376,14 @@ std::uint32_t settled_colour_at(HWND h) {
   };
   std::uint32_t last = repainted();
   int same = 0;
-  eventually([&] {
-    const std::uint32_t now = repainted();
-    same = now == last ? same + 1 : 0;
-    last = now;
-    return same >= 3;
-  }, 5000);
+  eventually(
+      [&] {
+        const std::uint32_t now = repainted();
+        same = now == last ? same + 1 : 0;
+        last = now;
+        return same >= 3;
+      },
+      5000);
   return last;
 }
 
@@ -440,8 +450,9 @@ SIZE_T committed_private(HANDLE process) {
 std::string Usage::text() const {
   return "GDI " + std::to_string(gdi) + ", USER " + std::to_string(user) + ", handles " + std::to_string(handles) +
          ", private " + std::to_string(private_bytes / 1024) + " KB (peak " + std::to_string(peak_private / 1024) +
-         "), working set " + std::to_string(working_set / 1024) + " KB (peak " + std::to_string(peak_working_set / 1024) +
-         "), committed private pages " + std::to_string(committed / 1024) + " KB";
+         "), working set " + std::to_string(working_set / 1024) + " KB (peak " +
+         std::to_string(peak_working_set / 1024) + "), committed private pages " + std::to_string(committed / 1024) +
+         " KB";
 }
 
 Usage memory_usage(HANDLE process) {

@@ -40,9 +40,12 @@ struct Run {
   }
   // The windows exist once the startup sequence has made them.
   bool find_windows() {
-    bool ok = check(eventually([&] { return (main = find_window(pid(), kMainClass)) && (pic = control(main, control_id("PIC"))); }),
-                    "the main window and its icon holder PIC exist");
-    ok &= check(eventually([&] { return (dialog = find_window(pid(), kDialogClass)) && (memo = find_window(pid(), kMemoClass)); }),
+    bool ok = check(
+        eventually([&] { return (main = find_window(pid(), kMainClass)) && (pic = control(main, control_id("PIC"))); }),
+        "the main window and its icon holder PIC exist");
+    ok &= check(eventually([&] {
+                  return (dialog = find_window(pid(), kDialogClass)) && (memo = find_window(pid(), kMemoClass));
+                }),
                 "the dialog and the memo window exist");
     if (!ok) list_windows();
     return ok;
@@ -84,8 +87,9 @@ struct Run {
 inline bool start_in_empty_folder(Run& r) {
   if (!r.start()) return false;
   expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
-  expect_message_box(r.pid(), "画像がありません\r\nzel_vazu.exeのあるフォルダ… " + narrow(r.program.folder) +
-                                  " に\r\n壁紙にしたい画像を入れてください",
+  expect_message_box(r.pid(),
+                     "画像がありません\r\nzel_vazu.exeのあるフォルダ… " + narrow(r.program.folder) +
+                         " に\r\n壁紙にしたい画像を入れてください",
                      false, false, IDOK);
   expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
   expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
@@ -123,8 +127,8 @@ struct Stamp {
 
 inline Stamp stamp(const std::wstring& path) {
   Stamp s;
-  HANDLE f = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         0, nullptr);
+  HANDLE f = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return s;
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(f, &info)) {

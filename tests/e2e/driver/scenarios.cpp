@@ -13,7 +13,6 @@ using namespace e2e;
 
 namespace {
 
-
 bool wait_bitmap_colour(const Run& r, int x, int y, std::uint32_t want, const std::string& what) {
   Bitmap b;
   std::uint32_t seen = 0xFFFFFFFF;
@@ -23,8 +22,8 @@ bool wait_bitmap_colour(const Run& r, int x, int y, std::uint32_t want, const st
     seen = b.pixel(x, y);
     return near_colour(seen, want);
   });
-  return check(ok, what + " (pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + hex(seen) +
-                       ", wanted " + hex(want) + ")");
+  return check(ok, what + " (pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + hex(seen) + ", wanted " +
+                       hex(want) + ")");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -83,9 +82,8 @@ void pictures(Run& r) {
   ReleaseDC(nullptr, dc);
   check(dpi == 96 && sw == 1024 && sh == 768, "the display is 1024x768 at 96 dpi (" + std::to_string(dpi) + " dpi)");
   const RECT d = rect(r.dialog);
-  check(d.right == 964 && d.bottom == 744,
-        "the dialog's bottom-right corner is where the placement rule puts it (" + std::to_string(d.right) + "," +
-            std::to_string(d.bottom) + ")");
+  check(d.right == 964 && d.bottom == 744, "the dialog's bottom-right corner is where the placement rule puts it (" +
+                                               std::to_string(d.right) + "," + std::to_string(d.bottom) + ")");
   check(d.left <= 484 && d.top <= 649 && d.left >= 0 && d.top >= 0,
         "the dialog lies on the screen, at or above and left of the rule's top-left corner");
   check(eventually([&] { return topmost(r.dialog); }), "the dialog is topmost");
@@ -105,7 +103,8 @@ void pictures(Run& r) {
   for (const char* name : {"Command1", "Command2", "Command3", "Command4", "Command5", "Frame1", "Frame2", "Frame3",
                            "Option6", "HScroll1", "Label1", "Label2", "Label3", "Picture1"}) {
     const RECT c = rect(r.dlg(name));
-    if (!r.dlg(name) || c.left < client.left || c.top < client.top || c.right > client.right || c.bottom > client.bottom) {
+    if (!r.dlg(name) || c.left < client.left || c.top < client.top || c.right > client.right ||
+        c.bottom > client.bottom) {
       inside = false;
       note(std::string("outside the client area: ") + name);
     }
@@ -142,9 +141,12 @@ void pictures(Run& r) {
   }
   if (open_colour_dialog()) {
     // Red 255, green 0, blue 128 through the dialog's own fields.
-    SendMessageTimeoutW(GetDlgItem(colour_dialog, 706), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"255"), SMTO_ABORTIFHUNG, 5000, nullptr);
-    SendMessageTimeoutW(GetDlgItem(colour_dialog, 707), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"0"), SMTO_ABORTIFHUNG, 5000, nullptr);
-    SendMessageTimeoutW(GetDlgItem(colour_dialog, 708), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"128"), SMTO_ABORTIFHUNG, 5000, nullptr);
+    SendMessageTimeoutW(GetDlgItem(colour_dialog, 706), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"255"),
+                        SMTO_ABORTIFHUNG, 5000, nullptr);
+    SendMessageTimeoutW(GetDlgItem(colour_dialog, 707), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"0"), SMTO_ABORTIFHUNG,
+                        5000, nullptr);
+    SendMessageTimeoutW(GetDlgItem(colour_dialog, 708), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"128"),
+                        SMTO_ABORTIFHUNG, 5000, nullptr);
     PostMessageW(colour_dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     check(eventually([&] { return !IsWindow(colour_dialog); }), "OK closes the colour dialog");
     check(eventually([&] { return near_colour(settled_colour_at(r.dlg("Picture1")), 0xFF0080, 8); }),
@@ -159,19 +161,23 @@ void pictures(Run& r) {
   scroll_to(r.dialog, control_id("HScroll1"), 5);
   check(eventually([&] { return text(r.dlg("Label1")) == "5分間隔でチェンジします"; }),
         "moving the slider sets the interval (" + text(r.dlg("Label1")) + ")");
-  check(text(r.dlg("Label2")) == "壁紙チェンジしません", "while off the countdown says no change (" + text(r.dlg("Label2")) + ")");
+  check(text(r.dlg("Label2")) == "壁紙チェンジしません",
+        "while off the countdown says no change (" + text(r.dlg("Label2")) + ")");
   check(eventually([&] { return focus_of(r.dialog) == r.dlg("Command2"); }), "the focus moves to 閉じる");
   click(r.dialog, control_id("Option1"));
-  check(eventually([&] { return checked(r.dlg("Option1")) && !checked(r.dlg("Option2")); }), "timed change switched on");
+  check(eventually([&] { return checked(r.dlg("Option1")) && !checked(r.dlg("Option2")); }),
+        "timed change switched on");
   check(eventually([&] {
           const std::string t = text(r.dlg("Label2"));
           return t == "壁紙チェンジまであと5分" || t == "壁紙チェンジまであと4分";
         }),
         "the countdown runs (" + text(r.dlg("Label2")) + ")");
-  check(eventually([&] { return text(r.dlg("Label3")).rfind("時間 ", 0) == 0 && text(r.dlg("Label3")) != "時間 --:--"; }),
-        "the clock shows the time (" + text(r.dlg("Label3")) + ")");
+  check(
+      eventually([&] { return text(r.dlg("Label3")).rfind("時間 ", 0) == 0 && text(r.dlg("Label3")) != "時間 --:--"; }),
+      "the clock shows the time (" + text(r.dlg("Label3")) + ")");
   click(r.dialog, control_id("Option2"));
-  check(eventually([&] { return text(r.dlg("Label2")) == "壁紙はチェンジしません" && text(r.dlg("Label3")) == "時間 --:--"; }),
+  check(eventually(
+            [&] { return text(r.dlg("Label2")) == "壁紙はチェンジしません" && text(r.dlg("Label3")) == "時間 --:--"; }),
         "timed change switched off");
 
   // 閉じる only hides; tray messages other than the right press and the left double-click do
@@ -181,8 +187,10 @@ void pictures(Run& r) {
   for (UINT m : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONUP, WM_RBUTTONDBLCLK}) tray_notify(r.pic, m);
   tray_notify(r.pic, WM_RBUTTONDOWN);
   check(eventually([&] { return visible(r.dialog); }), "the dialog opens again");
-  check(!visible(r.memo) && !find_message_box(r.pid()), "moves, clicks, releases and the right double-click do nothing");
-  check(!checked(r.dlg("Option1")) && text(r.dlg("Label1")) == "5分間隔でチェンジします", "reopening shows the same choices");
+  check(!visible(r.memo) && !find_message_box(r.pid()),
+        "moves, clicks, releases and the right double-click do nothing");
+  check(!checked(r.dlg("Option1")) && text(r.dlg("Label1")) == "5分間隔でチェンジします",
+        "reopening shows the same choices");
 
   // A left double-click opens the memo window with today's date in its caption.
   tray_notify(r.pic, WM_LBUTTONDBLCLK);
@@ -193,7 +201,8 @@ void pictures(Run& r) {
   // Typing, then the date stamp at the caret; closing saves the text as one record in code page 932.
   const std::string typed = "一行目, カンマ\r\n\r\n三行目 ";
   HWND text1 = r.mem("Text1");
-  SendMessageTimeoutW(text1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(widen(typed).c_str()), SMTO_ABORTIFHUNG, 5000, nullptr);
+  SendMessageTimeoutW(text1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(widen(typed).c_str()), SMTO_ABORTIFHUNG, 5000,
+                      nullptr);
   const int end = static_cast<int>(widen(typed).size());
   SendMessageTimeoutW(text1, EM_SETSEL, end, end, SMTO_ABORTIFHUNG, 5000, nullptr);
   click(r.memo, control_id("Command3"));
@@ -219,7 +228,9 @@ void pictures(Run& r) {
   r.quit(true);
   const auto dat = read_file(r.data(L"zel_vazu.dat"));
   if (check(dat.size() == 40, "the settings file has 40 bytes")) {
-    auto field = [&](int k) { return static_cast<int>(dat[k * 4] | (dat[k * 4 + 1] << 8) | (dat[k * 4 + 2] << 16) | (dat[k * 4 + 3] << 24)); };
+    auto field = [&](int k) {
+      return static_cast<int>(dat[k * 4] | (dat[k * 4 + 1] << 8) | (dat[k * 4 + 2] << 16) | (dat[k * 4 + 3] << 24));
+    };
     check(field(0) == 1 && field(2) == 5 && field(3) == 0 && field(4) == 5 && field(8) == 1 && field(9) == 0,
           "the settings file holds position 1, interval 5, timed off, random off, fit on");
   }
@@ -285,7 +296,8 @@ void broken_picture(Run& r) {
     for (int k = 0; k < 3; ++k) click(r.dialog, control_id("Command3"));
     expect_message_box(r.pid(), kSaveFailed, false, false, IDOK);
     CloseHandle(held);
-    check(dat_before.size() == 40 && read_file(r.data(L"zel_vazu.dat")) == dat_before, "the settings file is as it was");
+    check(dat_before.size() == 40 && read_file(r.data(L"zel_vazu.dat")) == dat_before,
+          "the settings file is as it was");
     check(!file_exists(r.data(L"zel_vazu.dat.zel_new")), "no temporary file is left beside it");
   }
 
@@ -300,7 +312,6 @@ void broken_picture(Run& r) {
   check(!tray_has_icon(r.pic), "the tray icon is gone");
   check(read_file(r.data(L"zel_vazu.dat")).size() == 40, "the settings file was written on the way out");
 }
-
 
 // For `make run` without a display: answers the first start's messages, waits until the desktop shows the
 // wallpaper, lets the runner take its screenshot (OUTPUT\ready, then OUTPUT\shot), and quits

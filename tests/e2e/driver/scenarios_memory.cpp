@@ -65,13 +65,14 @@ void robust_memory(Run& r) {
                 mb(after.peak_working_set) + ")");
     } else {
       Bitmap b;
-      check(wrote && b.load(bmp) && b.width == GetSystemMetrics(SM_CXSCREEN) && b.height == GetSystemMetrics(SM_CYSCREEN),
-            narrow(name) + " is shown: a bitmap of the screen's size is written");
+      check(
+          wrote && b.load(bmp) && b.width == GetSystemMetrics(SM_CXSCREEN) && b.height == GetSystemMetrics(SM_CYSCREEN),
+          narrow(name) + " is shown: a bitmap of the screen's size is written");
     }
     check(after.private_memory() <= idle.private_memory() + 4 * kMB,
-          "after " + narrow(name) + " the private memory is back within 4 MB of the idle figure (" + mb(idle.private_memory()) +
-              " -> " + mb(after.private_memory()) + ", peak " + mb(after.peak_private) + "; working set " +
-              mb(idle.working_set) + " -> " + mb(after.working_set) + ")");
+          "after " + narrow(name) + " the private memory is back within 4 MB of the idle figure (" +
+              mb(idle.private_memory()) + " -> " + mb(after.private_memory()) + ", peak " + mb(after.peak_private) +
+              "; working set " + mb(idle.working_set) + " -> " + mb(after.working_set) + ")");
   }
   r.quit(false);
 }
@@ -159,7 +160,9 @@ void bench_change(Run& r) {
   SendMessageTimeoutW(r.dialog, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer);
   QueryPerformanceCounter(&t2);
   if (!check(replaced, "the bitmap was replaced")) return;
-  const auto ms = [&](const LARGE_INTEGER& t) { return 1000.0 * double(t.QuadPart - t0.QuadPart) / double(freq.QuadPart); };
+  const auto ms = [&](const LARGE_INTEGER& t) {
+    return 1000.0 * double(t.QuadPart - t0.QuadPart) / double(freq.QuadPart);
+  };
   std::printf("change ms=%.1f handled_ms=%.1f\n", ms(t1), ms(t2));
   print_usage("after", memory_usage(r.program.pi.hProcess));
 }

@@ -39,13 +39,15 @@ void settle() {
   RedrawWindow(nullptr, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   std::vector<std::uint8_t> last;
   int same = 0;
-  eventually([&] {
-    int w = 0, h = 0;
-    auto now = capture_screen(w, h);
-    same = (!now.empty() && now == last) ? same + 1 : 0;
-    last = std::move(now);
-    return same >= 3;
-  }, 10000);
+  eventually(
+      [&] {
+        int w = 0, h = 0;
+        auto now = capture_screen(w, h);
+        same = (!now.empty() && now == last) ? same + 1 : 0;
+        last = std::move(now);
+        return same >= 3;
+      },
+      10000);
 }
 
 // A settled picture of one window (its frame included) into the output folder. The window is
@@ -70,8 +72,8 @@ bool bitmap_colour(const Run& r, int x, int y, std::uint32_t want, const std::st
     seen = b.pixel(x, y);
     return near_colour(seen, want);
   });
-  return check(ok, what + " (pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + hex(seen) +
-                       ", wanted " + hex(want) + ")");
+  return check(ok, what + " (pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + hex(seen) + ", wanted " +
+                       hex(want) + ")");
 }
 
 // The folder the layouts put pictures in, outside the program folder, for the driver to move in.

@@ -75,8 +75,8 @@ void robust_pictures(Run& r) {
   const std::map<std::wstring, std::uint32_t> shows = {{good, kGreen}, {L"made-gif-no-colour-table.gif", 0x808080}};
   const std::vector<std::wstring> names = picture_names(r.program.folder);
   const auto at = std::find(names.begin(), names.end(), good);
-  if (!check(names.size() > 10 && at != names.end(), "the folder holds the hostile pictures and " + narrow(good) + " (" +
-                                                         std::to_string(names.size()) + " pictures)"))
+  if (!check(names.size() > 10 && at != names.end(), "the folder holds the hostile pictures and " + narrow(good) +
+                                                         " (" + std::to_string(names.size()) + " pictures)"))
     return;
   const std::size_t n = names.size();
   const std::size_t good_at = static_cast<std::size_t>(at - names.begin());
@@ -135,8 +135,8 @@ void robust_pictures(Run& r) {
                               " times, and the program went on");
   // The folder name cannot be spelled in code page 932: only the wide call keeps it.
   const std::string wallpaper = desktop_value(L"Wallpaper");
-  check(wallpaper == bmp_path, "registry Wallpaper is the bitmap in the folder named outside code page 932 (" +
-                                   wallpaper + ")");
+  check(wallpaper == bmp_path,
+        "registry Wallpaper is the bitmap in the folder named outside code page 932 (" + wallpaper + ")");
   check(desktop_value(L"TileWallpaper") == "0", "registry TileWallpaper is \"0\"");
   r.shot(L"robust_pictures.bmp");
   r.quit(false);
@@ -159,7 +159,8 @@ void robust_pictures(Run& r) {
   check(quiet, "change-now through every hostile picture: the program runs on without a message");
   check(!file_exists(bad.data(L"zel_vazu.bmp")) && !file_exists(bad.data(L"zel_vazu.bmp.zel_new")),
         "no bitmap was written");
-  check(desktop_value(L"Wallpaper") == wallpaper, "registry Wallpaper is untouched (" + desktop_value(L"Wallpaper") + ")");
+  check(desktop_value(L"Wallpaper") == wallpaper,
+        "registry Wallpaper is untouched (" + desktop_value(L"Wallpaper") + ")");
   bad.quit(false);
   bad.program.close_handles();
 
@@ -181,9 +182,9 @@ void robust_pictures(Run& r) {
     }
   }
   const std::vector<std::wstring> every = picture_names(all.program.folder);
-  if (!check(every.size() > 150 && every.size() == table.size(),
-             std::to_string(every.size()) + " hostile fixtures in all_hostile, " + std::to_string(table.size()) +
-                 " in the table"))
+  if (!check(every.size() > 150 && every.size() == table.size(), std::to_string(every.size()) +
+                                                                     " hostile fixtures in all_hostile, " +
+                                                                     std::to_string(table.size()) + " in the table"))
     return;
   if (!start_first(all)) return;
   if (!all.open_dialog()) return;
@@ -200,17 +201,19 @@ void robust_pictures(Run& r) {
     const bool wrote = !(now == last);
     last = now;
     Bitmap b;
-    if (wrote && !(b.load(all_bmp) && b.width == GetSystemMetrics(SM_CXSCREEN) &&
-                   b.height == GetSystemMetrics(SM_CYSCREEN))) {
+    if (wrote &&
+        !(b.load(all_bmp) && b.width == GetSystemMetrics(SM_CXSCREEN) && b.height == GetSystemMetrics(SM_CYSCREEN))) {
       differences += " " + narrow(name) + " (a bitmap not of the screen's size)";
     }
     shown_count += wrote;
     const std::string outcome = !alive ? "stuck" : wrote ? "shown" : "refused";
-    if (outcome != table[name]) differences += " " + narrow(name) + " (" + outcome + ", the table says " + table[name] + ")";
+    if (outcome != table[name])
+      differences += " " + narrow(name) + " (" + outcome + ", the table says " + table[name] + ")";
   }
   check(alive, "change-now through every hostile fixture: the program runs on without a message");
-  check(differences.empty(), "each of the " + std::to_string(every.size()) + " fixtures shown or refused as the table says (" +
-                                 std::to_string(shown_count) + " shown)" + differences);
+  check(differences.empty(), "each of the " + std::to_string(every.size()) +
+                                 " fixtures shown or refused as the table says (" + std::to_string(shown_count) +
+                                 " shown)" + differences);
   all.quit(false);
   all.program.close_handles();
 }
@@ -229,7 +232,8 @@ int run_to_end(const std::wstring& exe, const std::wstring& args, const std::wst
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) return -1;
   DWORD code = static_cast<DWORD>(-1);
-  if (eventually([&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; })) GetExitCodeProcess(pi.hProcess, &code);
+  if (eventually([&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }))
+    GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return static_cast<int>(code);
@@ -285,7 +289,8 @@ void robust_dll(Run& r) {
     const std::string want = narrow(p) + ": " + narrow(probe);
     if (by_control.find(want) == std::string::npos) all_traced = false;
   }
-  check(all_traced, "with the search order as it is, every planted DLL is loaded from the program folder (" + by_control + ")");
+  check(all_traced,
+        "with the search order as it is, every planted DLL is loaded from the program folder (" + by_control + ")");
   clear_traces(dir);
   check(run_to_end(probe, L"--system32 " + names, dir) == 0 && traces(dir).empty(),
         "with the search restricted to the system folder, the system's DLLs are loaded instead (" + traces(dir) + ")");
@@ -339,10 +344,10 @@ void robust_longrun(Run& r) {
     const std::uint32_t want = k % 2 ? kRed : kBlue;
     std::uint32_t seen = 0;
     Bitmap b;
-    steady = change_now(r) && eventually([&] {
-               return b.load(bmp) && b.width == sw && b.height == sh &&
-                      near_colour(seen = b.pixel(sw / 2, sh / 2), want);
-             });
+    steady =
+        change_now(r) && eventually([&] {
+          return b.load(bmp) && b.width == sw && b.height == sh && near_colour(seen = b.pixel(sw / 2, sh / 2), want);
+        });
     if (!steady) note("change " + std::to_string(k) + ": the bitmap shows " + hex(seen) + ", wanted " + hex(want));
     if (k == kWarmUp) note("after " + std::to_string(k) + " changes: " + (warm = usage(r.program.pi.hProcess)).text());
   }
@@ -361,7 +366,8 @@ void robust_longrun(Run& r) {
   // change, the least of them would add 57 MB. Where the system reports no private bytes for
   // another process, its committed private pages tell.
   const bool by_counter = warm.private_bytes > 0;
-  const SIZE_T before = by_counter ? warm.private_bytes : warm.committed, after = by_counter ? end.private_bytes : end.committed;
+  const SIZE_T before = by_counter ? warm.private_bytes : warm.committed,
+               after = by_counter ? end.private_bytes : end.committed;
   check(before > 0 && after <= before + 4 * 1024 * 1024,
         std::string("no growth of ") + (by_counter ? "private bytes" : "committed private pages") + " beyond 4 MB");
   r.quit(false);

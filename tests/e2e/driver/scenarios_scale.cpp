@@ -56,7 +56,9 @@ const ControlPlace kControls[] = {
     {"Label1", {16, 32, 169, 49}, {24, 48, 254, 74}, {32, 64, 338, 98}},
 };
 
-const RECT& control_place(const ControlPlace& c, int dpi) { return dpi == 96 ? c.at96 : dpi == 144 ? c.at144 : c.at192; }
+const RECT& control_place(const ControlPlace& c, int dpi) {
+  return dpi == 96 ? c.at96 : dpi == 144 ? c.at144 : c.at192;
+}
 
 std::string rect_text(const RECT& r) {
   char buf[64];
@@ -125,10 +127,19 @@ bool caption_fits(HWND top, const char* name, Shape shape, int dpi, bool bold = 
   const int edge = metric(SM_CXEDGE, dpi);
   int room = client.right, room_y = client.bottom;
   switch (shape) {
-    case Shape::Label: break;
-    case Shape::Button: room -= 2 * edge; room_y -= 2 * edge; break;
-    case Shape::Option: room -= metric(SM_CXMENUCHECK, dpi) + MulDiv(3, dpi, 96); break;
-    case Shape::Frame: room -= 2 * MulDiv(8, dpi, 96); room_y = need.cy; break;  // the text sits on the line
+    case Shape::Label:
+      break;
+    case Shape::Button:
+      room -= 2 * edge;
+      room_y -= 2 * edge;
+      break;
+    case Shape::Option:
+      room -= metric(SM_CXMENUCHECK, dpi) + MulDiv(3, dpi, 96);
+      break;
+    case Shape::Frame:
+      room -= 2 * MulDiv(8, dpi, 96);
+      room_y = need.cy;
+      break;  // the text sits on the line
   }
   const bool ok = need.cx <= room && need.cy <= room_y;
   if (!ok)
@@ -163,8 +174,7 @@ bool controls_inside(HWND top, std::initializer_list<const char*> names) {
     if (!c || !IsWindowVisible(c) || cr.left < client.left || cr.top < client.top || cr.right > client.right ||
         cr.bottom > client.bottom) {
       inside = false;
-      note(std::string("not whole inside the client area: ") + name + " " + rect_text(cr) + " in " +
-           rect_text(client));
+      note(std::string("not whole inside the client area: ") + name + " " + rect_text(cr) + " in " + rect_text(client));
     }
   }
   return inside;
@@ -227,12 +237,14 @@ void settle(std::initializer_list<HWND> windows) {
   }
   std::vector<std::uint8_t> last;
   int same = 0;
-  eventually([&] {
-    auto now = capture_area(all);
-    same = (!now.empty() && now == last) ? same + 1 : 0;
-    last = std::move(now);
-    return same >= 2;
-  }, 10000);
+  eventually(
+      [&] {
+        auto now = capture_area(all);
+        same = (!now.empty() && now == last) ? same + 1 : 0;
+        last = std::move(now);
+        return same >= 2;
+      },
+      10000);
 }
 
 // The dialog's controls stand where the layout puts them at a dpi, counted from its client area.
@@ -299,28 +311,27 @@ void at_scale(Run& r, int dpi) {
   const RECT d = rect(r.dialog), m = rect(r.memo);
   note("screen " + std::to_string(sw) + "x" + std::to_string(sh) + " at " + std::to_string(dpi) + " dpi: dialog " +
        rect_text(d) + ", memo window " + rect_text(m));
-  check(d.right == want->dialog_right,
-        "the dialog's right edge is an eighth of its width from the screen's (" + std::to_string(d.right) +
-            ", wanted " + std::to_string(want->dialog_right) + ")");
-  check(d.bottom == want->dialog_bottom,
-        "the dialog's bottom edge is a quarter of its height from the screen's (" + std::to_string(d.bottom) +
-            ", wanted " + std::to_string(want->dialog_bottom) + ")");
+  check(d.right == want->dialog_right, "the dialog's right edge is an eighth of its width from the screen's (" +
+                                           std::to_string(d.right) + ", wanted " + std::to_string(want->dialog_right) +
+                                           ")");
+  check(d.bottom == want->dialog_bottom, "the dialog's bottom edge is a quarter of its height from the screen's (" +
+                                             std::to_string(d.bottom) + ", wanted " +
+                                             std::to_string(want->dialog_bottom) + ")");
   check(d.left <= want->dialog_left && d.top <= want->dialog_top && d.left >= 0 && d.top >= 0,
         "the dialog is at least its laid-out size, grown up and left only, and on the screen (left " +
             std::to_string(want->dialog_left) + ", top " + std::to_string(want->dialog_top) + " before growing)");
-  check(m.right == want->memo_right,
-        "the memo window's right edge is an eighth of its width from the screen's (" + std::to_string(m.right) +
-            ", wanted " + std::to_string(want->memo_right) + ")");
-  check(m.bottom == d.top,
-        "the memo window's bottom edge is on the dialog's top edge (" + std::to_string(m.bottom) + ", dialog top " +
-            std::to_string(d.top) + ")");
+  check(m.right == want->memo_right, "the memo window's right edge is an eighth of its width from the screen's (" +
+                                         std::to_string(m.right) + ", wanted " + std::to_string(want->memo_right) +
+                                         ")");
+  check(m.bottom == d.top, "the memo window's bottom edge is on the dialog's top edge (" + std::to_string(m.bottom) +
+                               ", dialog top " + std::to_string(d.top) + ")");
   check(m.left <= want->memo_left && m.bottom - m.top >= want->memo_height && m.top >= 0,
         "the memo window is at least its laid-out size (left " + std::to_string(want->memo_left) + ", " +
             std::to_string(want->memo_height) + " high) and on the screen");
 
-  check(controls_inside(r.dialog, {"Frame1", "Option1", "Option2", "Frame2", "Option4", "Option3", "Frame3",
-                                   "Option5", "Option6", "Command3", "Picture1", "Command4", "Command5", "Command2",
-                                   "Command1", "HScroll1", "Label3", "Label2", "Label1"}),
+  check(controls_inside(r.dialog, {"Frame1", "Option1", "Option2", "Frame2", "Option4", "Option3", "Frame3", "Option5",
+                                   "Option6", "Command3", "Picture1", "Command4", "Command5", "Command2", "Command1",
+                                   "HScroll1", "Label3", "Label2", "Label1"}),
         "every control of the dialog lies whole inside its client area");
   check(controls_inside(r.memo, {"Text1", "Command2", "Command3", "Command1"}),
         "every control of the memo window lies whole inside its client area");
@@ -346,7 +357,8 @@ void at_scale(Run& r, int dpi) {
   settle({r.dialog, r.memo});
   check(text_drawn_at(r.dlg("Label1"), dpi), "the labels' texts are drawn in a font of this scale");
   const RECT frame = box_of_colour(inner, 0x181820);
-  check(std::abs(frame.right - frame.left - 30 * big / 32) <= 1 && std::abs(frame.bottom - frame.top - 26 * big / 32) <= 1,
+  check(std::abs(frame.right - frame.left - 30 * big / 32) <= 1 &&
+            std::abs(frame.bottom - frame.top - 26 * big / 32) <= 1,
         "the change button's icon is drawn " + std::to_string(big) + " pixels large (its frame " +
             std::to_string(frame.right - frame.left) + "x" + std::to_string(frame.bottom - frame.top) + ", wanted " +
             std::to_string(30 * big / 32) + "x" + std::to_string(26 * big / 32) + ")");

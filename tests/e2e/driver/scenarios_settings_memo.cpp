@@ -88,8 +88,8 @@ bool expect_bitmap_colour(const Run& r, int x, int y, std::uint32_t want, const 
     seen = b.pixel(x, y);
     return near_colour(seen, want, 8);
   });
-  return check(ok, what + " (pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + hex(seen) +
-                       ", wanted " + hex(want) + ")");
+  return check(ok, what + " (pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + hex(seen) + ", wanted " +
+                       hex(want) + ")");
 }
 
 // What the screen shows, as 24-bit rows.
@@ -105,12 +105,14 @@ void settled_shot(Run& r, const wchar_t* name) {
   RedrawWindow(nullptr, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   std::vector<std::uint8_t> last;
   int same = 0;
-  eventually([&] {
-    auto now = capture();
-    same = (!now.empty() && now == last) ? same + 1 : 0;
-    last = std::move(now);
-    return same >= 3;
-  }, 10000);
+  eventually(
+      [&] {
+        auto now = capture();
+        same = (!now.empty() && now == last) ? same + 1 : 0;
+        last = std::move(now);
+        return same >= 3;
+      },
+      10000);
   r.shot(name);
 }
 
@@ -231,7 +233,8 @@ void settings(Run& r) {
 
   // Timed change on: the timer ticks and the clock shows the seconds.
   click(r.dialog, control_id("Option1"));
-  check(eventually([&] { return checked(r.dlg("Option1")) && !checked(r.dlg("Option2")); }), "Option1 switches the timed change on");
+  check(eventually([&] { return checked(r.dlg("Option1")) && !checked(r.dlg("Option2")); }),
+        "Option1 switches the timed change on");
   std::string minute_before;
   const bool ticked = eventually([&] { return !(minute_before = ticked_minute(text(r.dlg("Label3")))).empty(); });
   check(ticked, "the timer ticks: the clock shows 時間 HH:MM:SS (" + text(r.dlg("Label3")) + ")");
@@ -266,7 +269,7 @@ void settings(Run& r) {
     PostMessageW(cd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(cd, IDOK)));
     check(eventually([&] { return !IsWindow(cd); }), "OK closes the colour dialog");
     expect([&] { return screen_colour_at(r.dlg("Picture1")) == kChosen; },
-          [&] { return "the swatch shows the chosen colour (" + hex(screen_colour_at(r.dlg("Picture1"))) + ")"; });
+           [&] { return "the swatch shows the chosen colour (" + hex(screen_colour_at(r.dlg("Picture1"))) + ")"; });
   }
   const int count1 = quit_reading_count(r, 7);
   check(count1 >= 0 && count1 <= 7, "the countdown could be read at the end (count " + std::to_string(count1) + ")");
@@ -287,15 +290,18 @@ void settings(Run& r) {
   // The start's wallpaper change writes the file again right after reading it: the count is back
   // at 0, and the position has moved on from 1, in order or by chance, but not to 1 itself.
   std::vector<std::uint8_t> dat;
-  const bool rewritten = eventually([&] {
-    dat = read_file(r.data(L"zel_vazu.dat"));
-    return dat.size() == 40 && field(dat, 1) == 0 && field(dat, 2) == 7;
-  }, 10000);
-  check(rewritten,
-        "reading the stored interval 7 restarts the minute count (" + describe(dat) + ")");
+  const bool rewritten = eventually(
+      [&] {
+        dat = read_file(r.data(L"zel_vazu.dat"));
+        return dat.size() == 40 && field(dat, 1) == 0 && field(dat, 2) == 7;
+      },
+      10000);
+  check(rewritten, "reading the stored interval 7 restarts the minute count (" + describe(dat) + ")");
   const int pos = field(dat, 0);
-  check(pos == 0 || pos == 2, "the position read was 1: the start moves to another picture (" + std::to_string(pos) + ")");
-  check(dat == fields({pos, 0, 7, 1, 7, 32, 96, 160, 0, 1}), "the other values are kept as read (" + describe(dat) + ")");
+  check(pos == 0 || pos == 2,
+        "the position read was 1: the start moves to another picture (" + std::to_string(pos) + ")");
+  check(dat == fields({pos, 0, 7, 1, 7, 32, 96, 160, 0, 1}),
+        "the other values are kept as read (" + describe(dat) + ")");
   // The stored colour and fit-off reach the start's wallpaper: the picture at its own size in the
   // middle, the margin colour around it.
   if (pos == 0 || pos == 2) {
@@ -313,14 +319,16 @@ void settings(Run& r) {
   check(left == 6 || left == 5, "the countdown continues from the restarted count (" + text(r.dlg("Label2")) + ")");
   check(checked(r.dlg("Option4")) && !checked(r.dlg("Option3")), "random change on, as stored");
   check(checked(r.dlg("Option6")) && !checked(r.dlg("Option5")), "fit to screen off, as stored");
-  check(slider_value(r.dlg("HScroll1")) == 7, "the slider stands at 7 (" + std::to_string(slider_value(r.dlg("HScroll1"))) + ")");
+  check(slider_value(r.dlg("HScroll1")) == 7,
+        "the slider stands at 7 (" + std::to_string(slider_value(r.dlg("HScroll1"))) + ")");
   expect([&] { return screen_colour_at(r.dlg("Picture1")) == kChosen; },
-        [&] { return "the swatch shows the stored colour (" + hex(screen_colour_at(r.dlg("Picture1"))) + ")"; });
+         [&] { return "the swatch shows the stored colour (" + hex(screen_colour_at(r.dlg("Picture1"))) + ")"; });
   settled_shot(r, L"settings_restored.bmp");
   // The colour dialog is not handed the stored colour: it opens at its own, black; Cancel keeps
   // the swatch.
   if (HWND cd = open_colour_dialog(r)) {
-    const std::string rgb = text(GetDlgItem(cd, 706)) + "," + text(GetDlgItem(cd, 707)) + "," + text(GetDlgItem(cd, 708));
+    const std::string rgb =
+        text(GetDlgItem(cd, 706)) + "," + text(GetDlgItem(cd, 707)) + "," + text(GetDlgItem(cd, 708));
     check(rgb == "0,0,0", "the colour dialog opens at its own initial colour (" + rgb + ")");
     PostMessageW(cd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(cd, IDCANCEL)));
     check(eventually([&] { return !IsWindow(cd); }), "Cancel closes the colour dialog");
@@ -343,19 +351,21 @@ void settings(Run& r) {
   expect_dat(r, fields({2, 2, 9, 0, 60, 0, 0, 0, 1, 0}), "the 13-byte file: three values read, the rest as at startup");
   expect_bitmap_colour(r, sw / 2, sh / 2, kBlue, "the start's change goes on from the position read");
   expect_bitmap_colour(r, 2, 2, kBlue, "fitted to the screen again: no margin");
-  check(checked(r.dlg("Option2")) && checked(r.dlg("Option3")) && checked(r.dlg("Option5")), "the choices are the startup ones");
+  check(checked(r.dlg("Option2")) && checked(r.dlg("Option3")) && checked(r.dlg("Option5")),
+        "the choices are the startup ones");
   check(slider_value(r.dlg("HScroll1")) == 60 && text(r.dlg("Label1")) == "壁紙はチェンジしません" &&
             text(r.dlg("Label3")) == "時間 --:--",
         "the slider at 60, the labels as at startup");
   expect([&] { return screen_colour_at(r.dlg("Picture1")) == rgb_of(GetSysColor(COLOR_BTNFACE)); },
-        [&] { return "the swatch has no stored colour (" + hex(screen_colour_at(r.dlg("Picture1"))) + ")"; });
+         [&] { return "the swatch has no stored colour (" + hex(screen_colour_at(r.dlg("Picture1"))) + ")"; });
   quit_reading_count(r, 60);
   expect_dat(r, fields({2, 2, 9, 0, 60, 0, 0, 0, 1, 0}), "the end writes the same");
 
   // ---- an interval of 0 is damage: the reading stops there ----
   write_bytes(r.data(L"zel_vazu.dat"), fields({0, 3, 0, 1, 7, 10, 20, 30, 0, 1}));
   if (!start_again(r)) return;
-  expect_dat(r, fields({1, 3, 60, 0, 60, 0, 0, 0, 1, 0}), "an interval of 0: the position and the count read, nothing after");
+  expect_dat(r, fields({1, 3, 60, 0, 60, 0, 0, 0, 1, 0}),
+             "an interval of 0: the position and the count read, nothing after");
   expect_bitmap_colour(r, sw / 2, sh / 2, kGreen, "the start's change goes on from position 0");
   check(!find_message_box(r.pid()), "no message");
   check(checked(r.dlg("Option2")) && !checked(r.dlg("Option1")) && slider_value(r.dlg("HScroll1")) == 60,
@@ -375,14 +385,16 @@ void settings(Run& r) {
     expect_dat(r, want, "interval 60: the count 50 is kept, the position wraps to 0, the tail stays");
   }
   expect_bitmap_colour(r, sw / 2, sh / 2, kRed, "the start's change wraps to the first picture");
-  check(checked(r.dlg("Option1")) && checked(r.dlg("Option3")) && checked(r.dlg("Option5")), "timed on, random off, fit on, as stored");
-  expect([&] {
-          const int l = countdown_minutes(text(r.dlg("Label2")));
-          return l == 9 || l == 8;
-        },
-        [&] { return "the countdown goes on from the kept count (" + text(r.dlg("Label2")) + ")"; });
+  check(checked(r.dlg("Option1")) && checked(r.dlg("Option3")) && checked(r.dlg("Option5")),
+        "timed on, random off, fit on, as stored");
+  expect(
+      [&] {
+        const int l = countdown_minutes(text(r.dlg("Label2")));
+        return l == 9 || l == 8;
+      },
+      [&] { return "the countdown goes on from the kept count (" + text(r.dlg("Label2")) + ")"; });
   expect([&] { return screen_colour_at(r.dlg("Picture1")) == 0xFFFF00; },
-        [&] { return "the swatch shows the stored yellow (" + hex(screen_colour_at(r.dlg("Picture1"))) + ")"; });
+         [&] { return "the swatch shows the stored yellow (" + hex(screen_colour_at(r.dlg("Picture1"))) + ")"; });
   const int count5 = quit_reading_count(r, 60);
   {
     auto want = fields({0, count5, 60, 1, 60, 255, 255, 0, 1, 0});
@@ -559,7 +571,8 @@ void memo(Run& r) {
         "the text and the three buttons lie whole inside the memo window");
   {
     // The buttons share one row below the text, left to right.
-    const RECT t = rect(text1), b2 = rect(r.mem("Command2")), b3 = rect(r.mem("Command3")), b1 = rect(r.mem("Command1"));
+    const RECT t = rect(text1), b2 = rect(r.mem("Command2")), b3 = rect(r.mem("Command3")),
+               b1 = rect(r.mem("Command1"));
     check(b2.top >= t.bottom && b2.top == b3.top && b3.top == b1.top && b2.right <= b3.left && b3.right <= b1.left,
           "the buttons lie in one row under the text");
   }
@@ -567,10 +580,11 @@ void memo(Run& r) {
   // The dialog opened from the tray sits right under the memo window, without covering it.
   if (r.open_dialog()) {
     const RECT m = rect(r.memo), d = rect(r.dialog);
-    check(m.bottom <= d.top && m.bottom >= d.top - 2,
-          "the memo window's bottom meets the dialog's top (memo bottom " + std::to_string(m.bottom) + ", dialog top " +
-              std::to_string(d.top) + ")");
-    check(eventually([&] { return painted_over_wallpaper(r.dlg("Command1")) && painted_over_wallpaper(r.mem("Command1")); }),
+    check(m.bottom <= d.top && m.bottom >= d.top - 2, "the memo window's bottom meets the dialog's top (memo bottom " +
+                                                          std::to_string(m.bottom) + ", dialog top " +
+                                                          std::to_string(d.top) + ")");
+    check(eventually(
+              [&] { return painted_over_wallpaper(r.dlg("Command1")) && painted_over_wallpaper(r.mem("Command1")); }),
           "both windows' buttons show on the screen");
     settled_shot(r, L"memo_and_dialog.bmp");
     click(r.dialog, control_id("Command2"));
@@ -578,7 +592,8 @@ void memo(Run& r) {
   }
   // On the screen the whole memo window shows, its three buttons included, over the red wallpaper.
   for (const char* name : {"Text1", "Command2", "Command3", "Command1"})
-    check(eventually([&] { return painted_over_wallpaper(r.mem(name)); }), std::string("the screen shows the memo's ") + name);
+    check(eventually([&] { return painted_over_wallpaper(r.mem(name)); }),
+          std::string("the screen shows the memo's ") + name);
   settled_shot(r, L"memo_open.bmp");
 
   // Typing: Japanese, a comma and a line break.
@@ -595,31 +610,35 @@ void memo(Run& r) {
     press({VK_CONTROL, VK_SHIFT}, 'T');
     press({}, 'Z');
     body += "z";
-    expect([&] { return text(text1) == body; }, [&] { return "a plain key types into the memo (" + text(text1) + ")"; });
+    expect([&] { return text(text1) == body; },
+           [&] { return "a plain key types into the memo (" + text(text1) + ")"; });
     check(clipboard() == "clipboard before", "Ctrl+Shift+T leaves the clipboard alone (" + clipboard() + ")");
 
     // Ctrl+T: today as yymmdd on the clipboard.
     const Today t0 = today();
     press({VK_CONTROL}, 'T');
     std::string clip;
-    expect([&] {
-            clip = clipboard();
-            return clip == t0.yymmdd || clip == today().yymmdd;
-          },
-          [&] { return "Ctrl+T puts today as yymmdd on the clipboard (" + clip + ")"; });
+    expect(
+        [&] {
+          clip = clipboard();
+          return clip == t0.yymmdd || clip == today().yymmdd;
+        },
+        [&] { return "Ctrl+T puts today as yymmdd on the clipboard (" + clip + ")"; });
   }
 
   // 今日のバックアップ: the text as it stands, unsaved, to zeltxt<yymmdd>.txt.
   const Today t1 = today();
   click(r.memo, control_id("Command2"));
   std::wstring dated;
-  const bool copied = eventually([&] {
-          for (const Today& t : {t1, today()}) {
-            dated = r.data((L"zeltxt" + widen(t.yymmdd) + L".txt").c_str());
-            if (read_file(dated) == record(body)) return true;
-          }
-          return false;
-        }, 10000);
+  const bool copied = eventually(
+      [&] {
+        for (const Today& t : {t1, today()}) {
+          dated = r.data((L"zeltxt" + widen(t.yymmdd) + L".txt").c_str());
+          if (read_file(dated) == record(body)) return true;
+        }
+        return false;
+      },
+      10000);
   check(copied, "今日のバックアップ writes the text to zeltxt<yymmdd>.txt (" + shown(read_file(dated)) + ")");
   check(!file_exists(r.data(L"zeltxt.dat")), "the memo itself is not saved by it");
 

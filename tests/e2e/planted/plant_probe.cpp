@@ -21,8 +21,10 @@ int wmain(int argc, wchar_t** argv) {
   for (; k < argc; ++k) {
     wchar_t path[MAX_PATH] = L"-";
     HMODULE h = LoadLibraryW(argv[k]);
-    if (h) GetModuleFileNameW(h, path, MAX_PATH);
-    else ++missing;
+    if (h)
+      GetModuleFileNameW(h, path, MAX_PATH);
+    else
+      ++missing;
     std::wprintf(L"%ls %ls\n", argv[k], path);
   }
   return missing;

@@ -54,12 +54,15 @@ std::string memo_of(std::uint32_t k) {
   return head + body + "\"\r\n";
 }
 
-std::int32_t setting_of(std::uint32_t k, int n) { return n == 0 ? static_cast<std::int32_t>(k) : static_cast<std::int32_t>((k * 2654435761u) >> n); }
+std::int32_t setting_of(std::uint32_t k, int n) {
+  return n == 0 ? static_cast<std::int32_t>(k) : static_cast<std::int32_t>((k * 2654435761u) >> n);
+}
 
 std::vector<std::uint8_t> settings_of(std::uint32_t k) {
   std::vector<std::uint8_t> b(40);
   for (int n = 0; n < 10; ++n)
-    for (int j = 0; j < 4; ++j) b[n * 4 + j] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(setting_of(k, n)) >> (8 * j));
+    for (int j = 0; j < 4; ++j)
+      b[n * 4 + j] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(setting_of(k, n)) >> (8 * j));
   return b;
 }
 
@@ -69,8 +72,8 @@ struct Bitmap {
   std::uint8_t b, g, r;
 };
 Bitmap bitmap_of(std::uint32_t k) {
-  return {64 + static_cast<int>((k * 37) % 577), 48 + static_cast<int>((k * 53) % 433), static_cast<std::uint8_t>(k >> 16),
-          static_cast<std::uint8_t>(k >> 8), static_cast<std::uint8_t>(k)};
+  return {64 + static_cast<int>((k * 37) % 577), 48 + static_cast<int>((k * 53) % 433),
+          static_cast<std::uint8_t>(k >> 16), static_cast<std::uint8_t>(k >> 8), static_cast<std::uint8_t>(k)};
 }
 
 // A 24-bit BMP in two parts, header and pixels, written as the program writes its canvas.
@@ -155,7 +158,9 @@ bool all_whole(const std::string& folder, std::uint32_t* memo_k = nullptr) {
       continue;
     }
     const std::string n = name;
-    const auto k = n == "zeltxt.dat" ? memo_round(bytes) : n == "zel_vazu.dat" ? settings_round(bytes) : bitmap_round(bytes);
+    const auto k = n == "zeltxt.dat"     ? memo_round(bytes)
+                   : n == "zel_vazu.dat" ? settings_round(bytes)
+                                         : bitmap_round(bytes);
     if (!k) {
       std::printf("FAIL %s is torn (%zu bytes)\n", name, bytes.size());
       ok = false;
