@@ -5,7 +5,7 @@
 # make dist   builds both exes and writes the release zips with the user guide into dist/
 JOBS ?= $(shell nproc)
 
-.PHONY: test format format-check unit native setup clean windows e2e win32-crash run bench sanitize fuzz fuzz-build fuzz-ci crash-test \
+.PHONY: test format format-check unit native setup clean windows e2e win32-crash run bench sanitize fuzz fuzz-build fuzz-ci fuzz-merge crash-test \
         longrun dist dist-check guide-pictures guide-shot
 
 setup:
@@ -35,46 +35,29 @@ sanitize: setup
 	cmake --build --preset sanitize -j $(JOBS)
 	$(SANITIZER_ENV) ctest --preset sanitize -j $(JOBS) -E crash_safety
 
-# libFuzzer targets, built with clang in build/fuzz. `make fuzz` runs each for FUZZ_SECONDS on its
-# corpus in fuzz/corpus/<target>, seeded from the test pictures; what it finds goes to
+# libFuzzer targets, built with clang in build/fuzz (the `fuzz` preset), run by scripts/fuzz:
+# `make fuzz` runs each for FUZZ_SECONDS on a working corpus in build/fuzz/corpus/<target>, begun
+# from the checked-in fuzz/corpus/<target>, with the test pictures as seeds; what it finds goes to
 # build/fuzz/artifacts/<target>/ (keep a crashing input in fuzz/regressions/<target>/ once fixed).
-# `make fuzz-ci` replays every regression and runs each target for FUZZ_CI_SECONDS on a copy.
-FUZZ_TARGETS = fuzz_settings fuzz_memo_record fuzz_picture
+# `make fuzz-merge` adds to the checked-in corpus, merged to a minimal set, only the inputs that
+# reach code the seeds and the corpus do not. `make fuzz-ci` replays every regression and runs each
+# target for FUZZ_CI_SECONDS on a copy.
 FUZZ_SECONDS ?= 300
 FUZZ_CI_SECONDS ?= 10
-FUZZ_SEEDS_fuzz_settings =
-FUZZ_SEEDS_fuzz_memo_record = tests/fixtures/cp932
-FUZZ_SEEDS_fuzz_picture = tests/fixtures/pictures tests/fixtures/hostile tests/fixtures/bmpsuite tests/fixtures/exif-orientation
-FUZZ_FLAGS = -rss_limit_mb=2560 -timeout=30 -print_final_stats=1
 
 fuzz-build:
 	scripts/setup fuzz
-	cmake -S . -B build/fuzz -DZEL_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build build/fuzz -j $(JOBS)
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
 
 fuzz: fuzz-build
-	@for t in $(FUZZ_TARGETS); do \
-	  mkdir -p fuzz/corpus/$$t build/fuzz/artifacts/$$t; \
-	  echo "== $$t: $(FUZZ_SECONDS) s"; \
-	  $(SANITIZER_ENV) build/fuzz/fuzz/$$t $(FUZZ_FLAGS) -max_total_time=$(FUZZ_SECONDS) \
-	    -artifact_prefix=build/fuzz/artifacts/$$t/ fuzz/corpus/$$t \
-	    $$([ -d fuzz/regressions/$$t ] && echo fuzz/regressions/$$t) $(FUZZ_SEEDS_$$t) \
-	    2>&1 | grep -E '^(stat::|==|SUMMARY|INFO: seed)|Done' || exit 1; \
-	done
+	scripts/fuzz run $(FUZZ_SECONDS)
+
+fuzz-merge: fuzz-build
+	scripts/fuzz merge
 
 fuzz-ci: fuzz-build
-	@for t in $(FUZZ_TARGETS); do \
-	  echo "== $$t: regressions, then $(FUZZ_CI_SECONDS) s"; \
-	  regressions=$$(find fuzz/regressions/$$t -type f ! -name '*.md' 2>/dev/null); \
-	  if [ -n "$$regressions" ]; then $(SANITIZER_ENV) build/fuzz/fuzz/$$t $$regressions 2>&1 | tail -1 || exit 1; fi; \
-	  rm -rf build/fuzz/ci/$$t; mkdir -p build/fuzz/ci/$$t/corpus build/fuzz/ci/$$t/artifacts; \
-	  cp fuzz/corpus/$$t/* build/fuzz/ci/$$t/corpus/; \
-	  $(SANITIZER_ENV) build/fuzz/fuzz/$$t $(FUZZ_FLAGS) -max_total_time=$(FUZZ_CI_SECONDS) \
-	    -artifact_prefix=build/fuzz/ci/$$t/artifacts/ build/fuzz/ci/$$t/corpus $(FUZZ_SEEDS_$$t) \
-	    >build/fuzz/ci/$$t/log 2>&1 || { tail -60 build/fuzz/ci/$$t/log; exit 1; }; \
-	  grep -E '^stat::number_of_executed_units' build/fuzz/ci/$$t/log; \
-	done
+	scripts/fuzz ci $(FUZZ_CI_SECONDS)
 
 # Crash safety with more trials than the unit run's 150 and the Windows run's 300: the POSIX writer
 # natively, the Windows writer (win32_files.cpp as the exes have it) under Wine.
@@ -150,6 +133,6 @@ clean:
 # The comparison includes zel_vazu.exe (64-bit) under Wine, so the Windows build comes first.
 bench: windows
 	scripts/setup bench
-	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build build/bench -j $(JOBS) --target zel_change_once zel_bench_gen zel_bench
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench -j $(JOBS)
 	bench/compare.sh build/bench
