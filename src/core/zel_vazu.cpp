@@ -30,7 +30,7 @@ void zel_vazu::start() {
     return;
   }
   running_ = true;
-  sys.realize(window);
+  sys.realize(window, platform::WindowRole::Main);
 
   // 2. The tray icon.
   SysTrayIcon(PIC, kTrayTip, static_cast<std::int32_t>(platform::NIM_ADD));

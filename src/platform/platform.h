@@ -30,6 +30,10 @@ struct DateTime {
   int millisecond = 0;
 };
 
+// What a window is to the program. The main one is told of the end of the session and of the shell
+// coming back; the others are not.
+enum class WindowRole { Main, Secondary };
+
 struct Size {
   int width = 0;
   int height = 0;
@@ -54,8 +58,9 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Gives every control of the window (and the window) its native peer.
-  virtual void realize(Window& window) = 0;
+  // Gives every control of the window (and the window) its native peer. The program names its main
+  // window when it realizes it.
+  void realize(Window& window, WindowRole role = WindowRole::Secondary) { realize_window(window, role); }
 
   // Message box: modal, tells which button was pressed.
   MsgResult message_box(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& caption) {
@@ -103,6 +108,7 @@ class Platform {
   virtual void end_program() = 0;
 
  protected:
+  virtual void realize_window(Window& window, WindowRole role) = 0;
   // The backends' boxes, shown by message_box and choose_color.
   virtual MsgResult show_message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
                                      const std::string& caption) = 0;

@@ -54,6 +54,7 @@ TEST_F(StartupTest, StartAddsTheTrayIconAndLeavesEverythingHidden) {
   EXPECT_EQ(z.count_t, 0);
   EXPECT_EQ(z.form1.Label3.caption(), "時間 --:--");
   EXPECT_EQ(sys.realized.size(), 3u);
+  EXPECT_EQ(sys.main_window, &z.window);
 }
 
 TEST_F(StartupTest, EveryStartChangesTheWallpaperOnce) {

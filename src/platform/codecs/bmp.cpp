@@ -107,52 +107,57 @@ struct Header {
   std::uint32_t masks[3] = {};         // red, green, blue of a bit-field layout
 };
 
-// The file and info headers. Fields a short info header does not have read as zero.
-bool read_header(const std::vector<std::uint8_t>& file, Header& h) {
-  if (file.size() < kFileHeader + 4 || file[0] != 'B' || file[1] != 'M') return false;
-  const std::uint32_t info_size = le32(&file[kFileHeader]);
-  if (!known_header_size(info_size) || file.size() < kFileHeader + info_size) return false;
-  std::array<std::uint8_t, kFileHeader + kLargestInfoHeader> b{};
-  std::copy_n(file.begin(), kFileHeader + info_size, b.begin());
-
-  h.file_size = le32(&b[2]);
-  h.pixels_at = le32(&b[10]);
-  // OS/2 2.x gives the compression values 3 and 4 their own meanings. Its 40-byte form cannot be
-  // told from Windows' and is read as Windows'.
-  const bool os2 = info_size == 16 || info_size == 64;
+// The fields of an info header that only decide whether it is read at all.
+struct InfoChecks {
   std::uint32_t planes = 0, compression = 0;
   std::int64_t density_x = 0, density_y = 0;
+};
+
+using HeaderBytes = std::array<std::uint8_t, kFileHeader + kLargestInfoHeader>;
+
+// The file header and an info header of info_size bytes. Fields a short info header does not have
+// read as zero.
+InfoChecks read_fields(const HeaderBytes& b, std::uint32_t info_size, Header& h) {
+  InfoChecks c;
+  h.file_size = le32(&b[2]);
+  h.pixels_at = le32(&b[10]);
   if (info_size == 12) {
     h.width = le16(&b[18]);
     h.height = le16(&b[20]);
-    planes = le16(&b[22]);
+    c.planes = le16(&b[22]);
     h.bits = le16(&b[24]);
     h.palette_entry = 3;
-  } else {
-    h.width = static_cast<std::int32_t>(le32(&b[18]));
-    const std::int64_t height = static_cast<std::int32_t>(le32(&b[22]));
-    h.top_down = height < 0;
-    h.height = height < 0 ? -height : height;
-    planes = le16(&b[26]);
-    h.bits = le16(&b[28]);
-    compression = le32(&b[30]);
-    h.data_size = le32(&b[34]);
-    density_x = static_cast<std::int32_t>(le32(&b[38]));
-    density_y = static_cast<std::int32_t>(le32(&b[42]));
-    h.palette_declared = le32(&b[46]);
+    return c;
   }
-  if (planes != 1 || !acceptable_size(h.width, h.height)) return false;
-  if (density_x > 0 && density_y > 0 &&
-      (density_x > kMaxDensityRatio * density_y || density_y > kMaxDensityRatio * density_x)) {
+  h.width = static_cast<std::int32_t>(le32(&b[18]));
+  const std::int64_t height = static_cast<std::int32_t>(le32(&b[22]));
+  h.top_down = height < 0;
+  h.height = height < 0 ? -height : height;
+  c.planes = le16(&b[26]);
+  h.bits = le16(&b[28]);
+  c.compression = le32(&b[30]);
+  h.data_size = le32(&b[34]);
+  c.density_x = static_cast<std::int32_t>(le32(&b[38]));
+  c.density_y = static_cast<std::int32_t>(le32(&b[42]));
+  h.palette_declared = le32(&b[46]);
+  return c;
+}
+
+// One plane, a size within the limits, pixel proportions a screen could mean, a known bit count.
+bool plausible(const Header& h, const InfoChecks& c) {
+  if (c.planes != 1 || !acceptable_size(h.width, h.height)) return false;
+  if (c.density_x > 0 && c.density_y > 0 &&
+      (c.density_x > kMaxDensityRatio * c.density_y || c.density_y > kMaxDensityRatio * c.density_x)) {
     return false;
   }
   const unsigned bits = h.bits;
-  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32 && bits != 64) {
-    return false;
-  }
+  return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == 64;
+}
 
-  std::uint64_t headers_end = kFileHeader + info_size;
-  bool masks = false;
+// The layout of the pixels, from the compression and the bit count. OS/2 2.x gives the compression
+// values 3 and 4 their own meanings.
+bool choose_layout(std::uint32_t compression, bool os2, Header& h) {
+  const unsigned bits = h.bits;
   switch (compression) {
     case 0:
       h.layout = bits <= 8    ? Layout::kPalette
@@ -164,49 +169,77 @@ bool read_header(const std::vector<std::uint8_t>& file, Header& h) {
       } else if (bits == 32) {
         h.masks[0] = 0xFF0000, h.masks[1] = 0xFF00, h.masks[2] = 0xFF;
       }
-      break;
+      return true;
     case 1:  // RLE8; RLE rows always go bottom-up
       if (bits != 8 || h.top_down) return false;
       h.layout = Layout::kRle8;
-      break;
+      return true;
     case 2:
       if (bits != 4 || h.top_down) return false;
       h.layout = Layout::kRle4;
-      break;
+      return true;
     case 3:  // bit fields; in OS/2 2.x Huffman 1D, a fax compression for 1-bit pictures
     case 6:  // bit fields with alpha
       if (os2 || (bits != 16 && bits != 32)) return false;
       h.layout = Layout::kMasks;
-      masks = true;
-      break;
+      return true;
     case 4:  // RLE24 in OS/2 2.x; an embedded JPEG in Windows
       if (!os2 || bits != 24 || h.top_down) return false;
       h.layout = Layout::kRle24;
-      break;
+      return true;
     default:  // 5: an embedded PNG; anything else means nothing
       return false;
   }
-  if (masks) {
-    // Headers of 52 bytes and more hold the masks; a 40-byte one is followed by them.
-    const std::uint8_t* at = &b[kFileHeader + 40];
-    if (info_size < 52) {
-      const std::uint64_t mask_bytes = compression == 6 ? 16 : 12;
-      if (headers_end + mask_bytes > file.size()) return false;
-      at = &file[headers_end];
-      headers_end += mask_bytes;
-    }
-    for (int c = 0; c < 3; ++c) h.masks[c] = le32(at + 4 * c);
+}
+
+bool has_mask_fields(std::uint32_t compression) { return compression == 3 || compression == 6; }
+
+// The masks of a bit-field layout: headers of 52 bytes and more hold them; a 40-byte one is followed
+// by them, and the headers end after them.
+bool read_masks(const std::vector<std::uint8_t>& file, const HeaderBytes& b, std::uint32_t info_size,
+                std::uint32_t compression, std::uint64_t& headers_end, Header& h) {
+  const std::uint8_t* at = &b[kFileHeader + 40];
+  if (info_size < 52) {
+    const std::uint64_t mask_bytes = compression == 6 ? 16 : 12;
+    if (headers_end + mask_bytes > file.size()) return false;
+    at = &file[headers_end];
+    headers_end += mask_bytes;
   }
-  if (h.layout == Layout::kMasks) {
-    const std::uint64_t all = bits == 16 ? 0xFFFF : 0xFFFFFFFF;
-    for (int c = 0; c < 3; ++c) {
-      int shift = 0;
-      std::uint32_t max = 0;
-      if (!mask_shape(h.masks[c], shift, max) || (h.masks[c] & ~all) || (h.masks[c] & h.masks[(c + 1) % 3])) {
-        return false;
-      }
+  for (int c = 0; c < 3; ++c) h.masks[c] = le32(at + 4 * c);
+  return true;
+}
+
+// Each mask one block of ones within the pixel, none overlapping another.
+bool masks_valid(const Header& h) {
+  const std::uint64_t all = h.bits == 16 ? 0xFFFF : 0xFFFFFFFF;
+  for (int c = 0; c < 3; ++c) {
+    int shift = 0;
+    std::uint32_t max = 0;
+    if (!mask_shape(h.masks[c], shift, max) || (h.masks[c] & ~all) || (h.masks[c] & h.masks[(c + 1) % 3])) {
+      return false;
     }
   }
+  return true;
+}
+
+// The file and info headers, and the masks where they follow them.
+bool read_header(const std::vector<std::uint8_t>& file, Header& h) {
+  if (file.size() < kFileHeader + 4 || file[0] != 'B' || file[1] != 'M') return false;
+  const std::uint32_t info_size = le32(&file[kFileHeader]);
+  if (!known_header_size(info_size) || file.size() < kFileHeader + info_size) return false;
+  HeaderBytes b{};
+  std::copy_n(file.begin(), kFileHeader + info_size, b.begin());
+
+  const InfoChecks checks = read_fields(b, info_size, h);
+  if (!plausible(h, checks)) return false;
+  // OS/2 2.x's 40-byte form cannot be told from Windows' and is read as Windows'.
+  const bool os2 = info_size == 16 || info_size == 64;
+  if (!choose_layout(checks.compression, os2, h)) return false;
+  std::uint64_t headers_end = kFileHeader + info_size;
+  if (has_mask_fields(checks.compression) && !read_masks(file, b, info_size, checks.compression, headers_end, h)) {
+    return false;
+  }
+  if (h.layout == Layout::kMasks && !masks_valid(h)) return false;
   h.palette_at = headers_end;
   return h.pixels_at >= headers_end;
 }
@@ -219,29 +252,39 @@ class BmpPicture final : public LoadedPicture {
   int height() const override { return static_cast<int>(h_.height); }
 
   bool decode(int, int, Pixels& out) override {
-    const std::uint64_t size = bytes_.size();
     // A file shorter than its header says was cut short, or the header lies.
-    if (h_.file_size > size || h_.pixels_at > size || h_.pixels_at + h_.data_size > size ||
-        h_.palette_at + h_.palette_declared * h_.palette_entry > size) {
-      return false;
-    }
+    if (!holds_declared_parts()) return false;
     if (h_.bits <= 8 && !read_palette()) return false;
-    const std::size_t w = static_cast<std::size_t>(h_.width), rows = static_cast<std::size_t>(h_.height);
     switch (h_.layout) {
       case Layout::kRle8:
       case Layout::kRle4:
       case Layout::kRle24:
-        // The stream is checked whole before memory is taken for its pixels; those it skips are black.
-        if (!walk_rle(nullptr)) return false;
-        out.rgb.assign(w * rows * 3, 0);
-        set_size(out);
-        return walk_rle(out.rgb.data());
+        return decode_rle(out);
       default:
-        break;
+        return decode_rows(out);
     }
+  }
+
+ private:
+  bool holds_declared_parts() const {
+    const std::uint64_t size = bytes_.size();
+    return h_.file_size <= size && h_.pixels_at <= size && h_.pixels_at + h_.data_size <= size &&
+           h_.palette_at + h_.palette_declared * h_.palette_entry <= size;
+  }
+
+  bool decode_rle(Pixels& out) const {
+    // The stream is checked whole before memory is taken for its pixels; those it skips are black.
+    if (!walk_rle(nullptr)) return false;
+    out.rgb.assign(static_cast<std::size_t>(h_.width) * static_cast<std::size_t>(h_.height) * 3, 0);
+    set_size(out);
+    return walk_rle(out.rgb.data());
+  }
+
+  bool decode_rows(Pixels& out) {
+    const std::size_t w = static_cast<std::size_t>(h_.width), rows = static_cast<std::size_t>(h_.height);
     const std::uint64_t row_bytes = (std::uint64_t{w} * h_.bits + 31) / 32 * 4;
     // Every row, with its padding, lies in the file before any memory is taken for the pixels.
-    if (h_.pixels_at + row_bytes * rows > size) return false;
+    if (h_.pixels_at + row_bytes * rows > bytes_.size()) return false;
     out.rgb.resize(w * rows * 3);
     set_size(out);
     if (h_.layout == Layout::kMasks) {
@@ -255,7 +298,6 @@ class BmpPicture final : public LoadedPicture {
     return true;
   }
 
- private:
   void set_size(Pixels& out) const {
     out.width = width();
     out.height = height();
@@ -332,59 +374,69 @@ class BmpPicture final : public LoadedPicture {
   // it (RLE4 alternates the value's two nibbles). 0 0 ends the row, 0 1 the picture, 0 2 dx dy moves
   // ahead; 0 n for n >= 3 is followed by n values as they are, padded to an even number of bytes.
   // Without pixels to write to, only checks that the stream is whole.
+  // Where an RLE stream has got to in the picture; y counts from the bottom row.
+  struct RleCursor {
+    std::uint8_t* pixels;  // nullptr while only checking the stream
+    std::int64_t x = 0, y = 0;
+    // Writers fill the padding an uncompressed row would have (ImageMagick ends a row of odd width
+    // with a run into it); those pixels are dropped. Beyond that padding, a run is damage.
+    std::int64_t room = 0;
+  };
+
+  // n pixels from the cursor on, taken from the values at v: one value repeated (a run), or n of
+  // them. False when they leave the picture or name a colour the palette does not have.
+  bool put_rle(RleCursor& at, std::int64_t n, const std::uint8_t* v, bool run) const {
+    const std::int64_t w = h_.width, rows = h_.height;
+    if (at.y >= rows || n > at.room - at.x) return false;
+    std::uint8_t* d = at.pixels ? at.pixels + (static_cast<std::size_t>(rows - 1 - at.y) * w + at.x) * 3 : nullptr;
+    for (std::int64_t i = 0; i < n && at.x + i < w; ++i) {
+      if (h_.layout == Layout::kRle24) {
+        const std::uint8_t* c = run ? v : v + 3 * i;
+        if (d) d[0] = c[2], d[1] = c[1], d[2] = c[0];
+      } else {
+        const std::uint8_t byte = run ? v[0] : h_.layout == Layout::kRle8 ? v[i] : v[i / 2];
+        const unsigned index = h_.layout == Layout::kRle8 ? byte : i % 2 ? byte & 0x0F : byte >> 4;
+        if (index >= colours_) return false;
+        if (d) std::copy_n(palette_[index].begin(), 3, d);
+      }
+      if (d) d += 3;
+    }
+    at.x += n;
+    return true;
+  }
+
   bool walk_rle(std::uint8_t* pixels) const {
     const std::uint8_t* p = bytes_.data() + h_.pixels_at;
     const std::uint8_t* const begin = p;
     const std::uint8_t* const end = bytes_.data() + bytes_.size();
-    const std::int64_t w = h_.width, rows = h_.height;
-    // Writers fill the padding an uncompressed row would have (ImageMagick ends a row of odd width
-    // with a run into it); those pixels are dropped. Beyond that padding, a run is damage.
-    const auto room = static_cast<std::int64_t>((std::uint64_t(w) * h_.bits + 31) / 32 * 32 / h_.bits);
+    const std::int64_t rows = h_.height;
+    RleCursor at{pixels};
+    at.room = static_cast<std::int64_t>((std::uint64_t(h_.width) * h_.bits + 31) / 32 * 32 / h_.bits);
     const std::size_t value_bytes = h_.layout == Layout::kRle24 ? 3 : 1;
-    std::int64_t x = 0, y = 0;  // y counts from the bottom row
     auto left = [&] { return static_cast<std::size_t>(end - p); };
-    // n pixels from (x, y) on, taken from the values at v: one value repeated, or n of them.
-    auto put = [&](std::int64_t n, const std::uint8_t* v, bool run) {
-      if (y >= rows || n > room - x) return false;
-      std::uint8_t* d = pixels ? pixels + (static_cast<std::size_t>(rows - 1 - y) * w + x) * 3 : nullptr;
-      for (std::int64_t i = 0; i < n && x + i < w; ++i) {
-        if (h_.layout == Layout::kRle24) {
-          const std::uint8_t* c = run ? v : v + 3 * i;
-          if (d) d[0] = c[2], d[1] = c[1], d[2] = c[0];
-        } else {
-          const std::uint8_t byte = run ? v[0] : h_.layout == Layout::kRle8 ? v[i] : v[i / 2];
-          const unsigned index = h_.layout == Layout::kRle8 ? byte : i % 2 ? byte & 0x0F : byte >> 4;
-          if (index >= colours_) return false;
-          if (d) std::copy_n(palette_[index].begin(), 3, d);
-        }
-        if (d) d += 3;
-      }
-      x += n;
-      return true;
-    };
     while (true) {
       if (left() < 2) return false;  // cut short before the end-of-bitmap code
       const unsigned n = p[0], code = p[1];
       if (n > 0) {
-        if (left() < 1 + value_bytes || !put(n, p + 1, true)) return false;
+        if (left() < 1 + value_bytes || !put_rle(at, n, p + 1, true)) return false;
         p += 1 + value_bytes;
         continue;
       }
       p += 2;
       if (code == 0) {
-        x = 0;
-        ++y;
+        at.x = 0;
+        ++at.y;
       } else if (code == 1) {
         return true;
       } else if (code == 2) {
         if (left() < 2) return false;
-        x += p[0];
-        y += p[1];
+        at.x += p[0];
+        at.y += p[1];
         p += 2;
-        if (x > room || y > rows) return false;
+        if (at.x > at.room || at.y > rows) return false;
       } else {
         const std::size_t bytes = h_.layout == Layout::kRle4 ? (code + 1) / 2 : code * value_bytes;
-        if (left() < bytes || !put(code, p, false)) return false;
+        if (left() < bytes || !put_rle(at, code, p, false)) return false;
         p += bytes;
         if ((p - begin) % 2 && left() > 0) ++p;  // to an even offset in the stream
       }

@@ -50,74 +50,72 @@ class GifPicture final : public LoadedPicture {
     int error = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, read_bytes, &error));
     if (!gif) return false;
-
     int transparent = NO_TRANSPARENT_COLOR;
-    for (;;) {
-      GifRecordType type;
-      if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return false;
-      if (type == TERMINATE_RECORD_TYPE) return false;  // no frame at all
-      if (type == EXTENSION_RECORD_TYPE) {
-        int code = 0;
-        GifByteType* block = nullptr;
-        if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return false;
-        if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
-          GraphicsControlBlock gcb;
-          if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
-        }
-        while (block) {
-          if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return false;
-        }
-        continue;
-      }
-      if (type == IMAGE_DESC_RECORD_TYPE) break;
-      // Anything else is junk.
-      return false;
-    }
+    if (!reach_first_frame(gif.get(), transparent)) return false;
     if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return false;
     return read_frame(gif.get(), transparent, out);
   }
 
  private:
-  bool read_frame(GifFileType* gif, int transparent, Pixels& out) {
-    const GifImageDesc& frame = gif->Image;
-    if (frame.Width <= 0 || frame.Height <= 0) return false;
-    const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+  // Reads the records up to the first frame's; the transparent colour of the graphics control
+  // extension before it, if any.
+  static bool reach_first_frame(GifFileType* gif, int& transparent) {
+    for (;;) {
+      GifRecordType type;
+      if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+      if (type == IMAGE_DESC_RECORD_TYPE) return true;
+      // The end before any frame, or junk.
+      if (type != EXTENSION_RECORD_TYPE) return false;
+      if (!read_extension(gif, transparent)) return false;
+    }
+  }
 
-    std::array<std::uint8_t, 256 * 3> palette{};  // black where the table has no entry
+  static bool read_extension(GifFileType* gif, int& transparent) {
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+    if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+      GraphicsControlBlock gcb;
+      if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+    }
+    while (block) {
+      if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+    }
+    return true;
+  }
+
+  using Palette = std::array<std::uint8_t, 256 * 3>;
+
+  // The frame's colour table, else the screen's, else grey levels; black where the table has no
+  // entry, and for the transparent colour.
+  static Palette palette_of(const GifFileType* gif, int transparent) {
+    const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
+    Palette palette{};
     if (map && map->Colors) {
       for (int i = 0; i < std::min(map->ColorCount, 256); ++i) {
         palette[3 * i] = map->Colors[i].Red;
         palette[3 * i + 1] = map->Colors[i].Green;
         palette[3 * i + 2] = map->Colors[i].Blue;
       }
-    } else {  // no colour table at all: grey levels
+    } else {
       for (int i = 0; i < 256; ++i) palette[3 * i] = palette[3 * i + 1] = palette[3 * i + 2] = i;
     }
     if (transparent >= 0 && transparent < 256) {
       palette[3 * transparent] = palette[3 * transparent + 1] = palette[3 * transparent + 2] = 0;
     }
+    return palette;
+  }
+
+  bool read_frame(GifFileType* gif, int transparent, Pixels& out) {
+    const GifImageDesc& frame = gif->Image;
+    if (frame.Width <= 0 || frame.Height <= 0) return false;
+    const Palette palette = palette_of(gif, transparent);
 
     out.width = width_;
     out.height = height_;
     out.stride = width_ * 3;
     out.rgb.assign(static_cast<std::size_t>(out.stride) * height_, 0);
-
     line_.resize(frame.Width);
-    // Columns of the frame that land on the screen.
-    const int x0 = std::clamp(frame.Left, 0, width_);
-    const int x1 = std::clamp(frame.Left + frame.Width, 0, width_);
-
-    auto put_row = [&](int r) {
-      const int y = frame.Top + r;
-      if (y < 0 || y >= height_) return;
-      std::uint8_t* d = out.rgb.data() + static_cast<std::size_t>(y) * out.stride;
-      for (int x = x0; x < x1; ++x) {
-        const std::uint8_t* c = &palette[3 * line_[x - frame.Left]];
-        d[3 * x] = c[0];
-        d[3 * x + 1] = c[1];
-        d[3 * x + 2] = c[2];
-      }
-    };
 
     if (frame.Interlace) {
       static constexpr int kStart[4] = {0, 4, 2, 1};
@@ -125,16 +123,31 @@ class GifPicture final : public LoadedPicture {
       for (int pass = 0; pass < 4; ++pass) {
         for (int r = kStart[pass]; r < frame.Height; r += kStep[pass]) {
           if (DGifGetLine(gif, line_.data(), frame.Width) == GIF_ERROR) return false;
-          put_row(r);
+          put_row(frame, r, palette, out);
         }
       }
     } else {
       for (int r = 0; r < frame.Height; ++r) {
         if (DGifGetLine(gif, line_.data(), frame.Width) == GIF_ERROR) return false;
-        put_row(r);
+        put_row(frame, r, palette, out);
       }
     }
     return true;
+  }
+
+  // Row r of the frame, just read into line_, onto the screen: the columns that land on it.
+  void put_row(const GifImageDesc& frame, int r, const Palette& palette, Pixels& out) const {
+    const int y = frame.Top + r;
+    if (y < 0 || y >= height_) return;
+    const int x0 = std::clamp(frame.Left, 0, width_);
+    const int x1 = std::clamp(frame.Left + frame.Width, 0, width_);
+    std::uint8_t* d = out.rgb.data() + static_cast<std::size_t>(y) * out.stride;
+    for (int x = x0; x < x1; ++x) {
+      const std::uint8_t* c = &palette[3 * line_[x - frame.Left]];
+      d[3 * x] = c[0];
+      d[3 * x + 1] = c[1];
+      d[3 * x + 2] = c[2];
+    }
   }
 
   std::vector<std::uint8_t> bytes_;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "platform/codecs/formats.h"
@@ -25,6 +26,12 @@ constexpr int kFlags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
 // full decode followed by Lanczos, a 24 MP photo-like picture decoded at exactly the drawn size lands
 // near 46-48 dB, one decoded at least 1.4 times larger (the rest left to the resampler) above 50 dB.
 constexpr double kHeadroom = 1.5;
+
+// A TurboJPEG decompressor, destroyed with its owner.
+struct TjDestroyer {
+  void operator()(tjhandle tj) const { tjDestroy(tj); }
+};
+using Decompressor = std::unique_ptr<void, TjDestroyer>;
 
 // x * y / 255, rounded, for bytes.
 inline std::uint8_t mul255(unsigned x, unsigned y) {
@@ -152,16 +159,13 @@ void orient(const std::vector<std::uint8_t>& stored, int w, int h, int orientati
 
 class JpegPicture final : public LoadedPicture {
  public:
-  JpegPicture(std::vector<std::uint8_t> bytes, tjhandle tj, int width, int height, int colourspace)
+  JpegPicture(std::vector<std::uint8_t> bytes, Decompressor tj, int width, int height, int colourspace)
       : bytes_(std::move(bytes)),
-        tj_(tj),
+        tj_(std::move(tj)),
         width_(width),
         height_(height),
         colourspace_(colourspace),
         orientation_(exif_orientation(bytes_)) {}
-  ~JpegPicture() override { tjDestroy(tj_); }
-  JpegPicture(const JpegPicture&) = delete;
-  JpegPicture& operator=(const JpegPicture&) = delete;
 
   int width() const override { return swaps_axes(orientation_) ? height_ : width_; }
   int height() const override { return swaps_axes(orientation_) ? width_ : height_; }
@@ -177,8 +181,8 @@ class JpegPicture final : public LoadedPicture {
     std::vector<std::uint8_t> turned;
     std::vector<std::uint8_t>& px = orientation_ == 1 ? out.rgb : turned;
     px.resize(static_cast<std::size_t>(w) * h * channels);
-    if (tjDecompress2(tj_, bytes_.data(), static_cast<unsigned long>(bytes_.size()), px.data(), w, w * channels, h,
-                      cmyk ? TJPF_CMYK : TJPF_RGB, kFlags) != 0) {
+    if (tjDecompress2(tj_.get(), bytes_.data(), static_cast<unsigned long>(bytes_.size()), px.data(), w, w * channels,
+                      h, cmyk ? TJPF_CMYK : TJPF_RGB, kFlags) != 0) {
       return false;
     }
     if (cmyk) to_rgb(px, static_cast<std::size_t>(w) * h);
@@ -239,7 +243,7 @@ class JpegPicture final : public LoadedPicture {
   }
 
   std::vector<std::uint8_t> bytes_;
-  tjhandle tj_;
+  Decompressor tj_;
   int width_, height_, colourspace_;  // as stored
   int orientation_;
 };
@@ -247,16 +251,15 @@ class JpegPicture final : public LoadedPicture {
 }  // namespace
 
 std::unique_ptr<LoadedPicture> open_jpeg(std::vector<std::uint8_t> bytes) {
-  tjhandle tj = tjInitDecompress();
+  Decompressor tj(tjInitDecompress());
   if (!tj) return nullptr;
   int width = 0, height = 0, subsampling = 0, colourspace = 0;
-  if (tjDecompressHeader3(tj, bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height, &subsampling,
-                          &colourspace) != 0 ||
+  if (tjDecompressHeader3(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
+                          &subsampling, &colourspace) != 0 ||
       !acceptable_size(width, height)) {
-    tjDestroy(tj);
     return nullptr;
   }
-  return std::make_unique<JpegPicture>(std::move(bytes), tj, width, height, colourspace);
+  return std::make_unique<JpegPicture>(std::move(bytes), std::move(tj), width, height, colourspace);
 }
 
 }  // namespace zel::platform::codecs

@@ -44,6 +44,58 @@ std::uint64_t coefficient_bytes(const Frame& f) {
   return total;
 }
 
+// The next marker from at on, as the library finds it: bytes other than 0xFF skipped, fill bytes
+// 0xFF swallowed, a stuffed 0xFF 0x00 passed over. 0 at the end of the bytes.
+int next_marker(const std::vector<std::uint8_t>& b, std::size_t& at) {
+  int marker = 0;
+  while (marker == 0) {
+    while (at < b.size() && b[at] != 0xFF) ++at;
+    while (at < b.size() && b[at] == 0xFF) ++at;
+    if (at >= b.size()) return 0;
+    marker = b[at++];
+  }
+  return marker;
+}
+
+// A start-of-frame segment's payload of length bytes (the length field's two counted): the size,
+// the components and their sampling. False when the library would refuse it.
+bool read_frame_header(int marker, const std::uint8_t* p, std::size_t length, Frame& frame) {
+  if (frame.seen || length < 8) return false;
+  frame.seen = true;
+  frame.progressive = marker == 0xC2 || marker == 0xCA;
+  frame.height = (std::uint32_t{p[1]} << 8) | p[2];
+  frame.width = (std::uint32_t{p[3]} << 8) | p[4];
+  frame.components = p[5];
+  if (frame.width == 0 || frame.height == 0 || frame.components <= 0 || frame.components > kMaxComponents ||
+      length != 8 + 3 * std::size_t(frame.components)) {
+    return false;
+  }
+  for (int i = 0; i < frame.components; ++i) {
+    frame.c[i].h = p[6 + 3 * i + 1] >> 4;
+    frame.c[i].v = p[6 + 3 * i + 1] & 15;
+    if (frame.c[i].h < 1 || frame.c[i].h > kMaxSampling || frame.c[i].v < 1 || frame.c[i].v > kMaxSampling) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Segments the library reads past on the way to the first scan: tables, restart interval, comment,
+// DNL and application segments.
+bool passed_over(int marker) {
+  switch (marker) {
+    case 0xC4:
+    case 0xCC:
+    case 0xDB:
+    case 0xDD:
+    case 0xFE:
+    case 0xDC:
+      return true;
+    default:
+      return marker >= 0xE0 && marker <= 0xEF;
+  }
+}
+
 }  // namespace
 
 std::uint64_t jpeg_whole_coefficient_bytes(const std::vector<std::uint8_t>& b) {
@@ -51,15 +103,8 @@ std::uint64_t jpeg_whole_coefficient_bytes(const std::vector<std::uint8_t>& b) {
   std::size_t at = 2;
   Frame frame;
   for (;;) {
-    // The next marker as the library finds it: bytes other than 0xFF skipped, fill bytes 0xFF
-    // swallowed, a stuffed 0xFF 0x00 passed over.
-    int marker = 0;
-    while (marker == 0) {
-      while (at < b.size() && b[at] != 0xFF) ++at;
-      while (at < b.size() && b[at] == 0xFF) ++at;
-      if (at >= b.size()) return 0;
-      marker = b[at++];
-    }
+    const int marker = next_marker(b, at);
+    if (marker == 0) return 0;
     if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // no parameters
     if (marker == 0xD8 || marker == 0xD9) return 0;                      // a second start, the end
     if (at + 2 > b.size()) return 0;
@@ -73,39 +118,17 @@ std::uint64_t jpeg_whole_coefficient_bytes(const std::vector<std::uint8_t>& b) {
       case 0xC2:  // progressive
       case 0xC9:  // sequential, arithmetic coding
       case 0xCA:  // progressive, arithmetic coding
-        if (frame.seen || length < 8) return 0;
-        frame.seen = true;
-        frame.progressive = marker == 0xC2 || marker == 0xCA;
-        frame.height = (std::uint32_t{p[1]} << 8) | p[2];
-        frame.width = (std::uint32_t{p[3]} << 8) | p[4];
-        frame.components = p[5];
-        if (frame.width == 0 || frame.height == 0 || frame.components <= 0 || frame.components > kMaxComponents ||
-            length != 8 + 3 * std::size_t(frame.components)) {
-          return 0;
-        }
-        for (int i = 0; i < frame.components; ++i) {
-          frame.c[i].h = p[6 + 3 * i + 1] >> 4;
-          frame.c[i].v = p[6 + 3 * i + 1] & 15;
-          if (frame.c[i].h < 1 || frame.c[i].h > kMaxSampling || frame.c[i].v < 1 || frame.c[i].v > kMaxSampling) {
-            return 0;
-          }
-        }
+        if (!read_frame_header(marker, p, length, frame)) return 0;
         break;
       case 0xDA: {  // the first scan decides
         if (!frame.seen || length < 3) return 0;
         const int in_scan = p[0];
         return frame.progressive || in_scan < frame.components ? coefficient_bytes(frame) : 0;
       }
-      case 0xC4:
-      case 0xCC:
-      case 0xDB:
-      case 0xDD:
-      case 0xFE:
-      case 0xDC:  // tables, restart interval, comment, DNL
-        break;
       default:
-        if (marker >= 0xE0 && marker <= 0xEF) break;  // application segments
-        return 0;                                     // lossless, hierarchical or unknown: the library refuses the file
+        // Lossless, hierarchical or unknown: the library refuses the file.
+        if (!passed_over(marker)) return 0;
+        break;
     }
     at += length;
   }

@@ -104,10 +104,11 @@ std::int32_t MemoryCalls::RegCloseKey(HKey hKey) {
 
 MemoryPlatform::MemoryPlatform(std::string program_folder) : folder_(std::move(program_folder)) {}
 
-void MemoryPlatform::realize(Window& window) {
+void MemoryPlatform::realize_window(Window& window, WindowRole role) {
   window.attach(std::make_unique<MemoryPeer>(next_handle_++));
   for (Control* c : window.controls()) c->attach(std::make_unique<MemoryPeer>(next_handle_++));
   realized.push_back(&window);
+  if (role == WindowRole::Main) main_window = &window;
 }
 
 Bounds MemoryPlatform::pixels(const Window& w) const {

@@ -100,7 +100,6 @@ class MemoryPlatform : public Platform {
  public:
   explicit MemoryPlatform(std::string program_folder);
 
-  void realize(Window& window) override;
   Size screen_pixels() override { return screen; }
   int screen_dpi() override { return dpi; }
   std::string program_folder() override { return folder_; }
@@ -144,6 +143,7 @@ class MemoryPlatform : public Platform {
   std::vector<std::string> pictures_loaded;
   bool ended = false;
   std::vector<Window*> realized;
+  Window* main_window = nullptr;  // the one realized as WindowRole::Main
 
   // Where a backend shows a window at this platform's dpi: its position and size in pixels, each
   // converted on its own.
@@ -155,6 +155,7 @@ class MemoryPlatform : public Platform {
   void advance(int seconds);
 
  protected:
+  void realize_window(Window& window, WindowRole role) override;
   MsgResult show_message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
                              const std::string& caption) override;
   std::optional<std::uint32_t> show_colour_dialog(std::uint32_t initial) override;

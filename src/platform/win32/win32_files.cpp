@@ -13,32 +13,13 @@ namespace {
 // is 36 MB; a BMP of 256 MB would be 85 megapixels).
 constexpr LONGLONG kMaxReadBytes = 256LL << 20;
 
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE h) : h_(h) {}
-  ~FileHandle() {
-    if (ok()) CloseHandle(h_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
-  void close() {
-    if (ok()) CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-  }
-
- private:
-  HANDLE h_;
-};
-
 }  // namespace
 
 bool Win32Files::read(const std::string& path, std::vector<std::uint8_t>& out) {
   out.clear();
   FileHandle f(CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f.ok()) return false;
+  if (!f) return false;
   LARGE_INTEGER size;
   if (!GetFileSizeEx(f.get(), &size) || size.QuadPart > kMaxReadBytes) return false;
   out.resize(static_cast<std::size_t>(size.QuadPart));
@@ -59,7 +40,7 @@ bool Win32Files::write_replace(const std::string& path, std::span<const std::spa
   const std::wstring temp = target + L".zel_new";
   {
     FileHandle f(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f.ok()) return false;
+    if (!f) return false;
     bool ok = true;
     for (const auto& part : parts) {
       std::size_t done = 0;
@@ -71,7 +52,7 @@ bool Win32Files::write_replace(const std::string& path, std::span<const std::spa
       }
     }
     ok = ok && FlushFileBuffers(f.get());
-    f.close();
+    f.reset();
     if (!ok) {
       DeleteFileW(temp.c_str());
       return false;
@@ -98,13 +79,12 @@ std::vector<std::string> Win32Files::list_folder(const std::string& path) {
   std::vector<std::string> names;
   const std::wstring pattern = widen(path) + L"\\*";
   WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
-  if (h == INVALID_HANDLE_VALUE) return names;
+  const FindHandle found(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
+  if (!found) return names;
   do {
     if (fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
     names.push_back(narrow(std::wstring(fd.cFileName)));
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
+  } while (FindNextFileW(found.get(), &fd));
   return names;
 }
 

@@ -4,18 +4,17 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <algorithm>
+
 #include "platform/win32/win32_text.h"
-#include "platform/win32/win32_windows.h"
+#include "platform/win32/win32_window.h"
 
 namespace zel::platform::win32 {
 
 Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance), calls_(*this) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
-  if (HDC dc = GetDC(nullptr)) {
-    dpi_ = GetDeviceCaps(dc, LOGPIXELSX);
-    ReleaseDC(nullptr, dc);
-  }
+  if (const WindowDc screen(nullptr); screen) dpi_ = GetDeviceCaps(screen.get(), LOGPIXELSX);
   if (dpi_ <= 0) dpi_ = 96;
   if (HMODULE user = GetModuleHandleW(L"user32.dll")) {
     dpi_calls_.dpi_for_window = reinterpret_cast<decltype(dpi_calls_.dpi_for_window)>(
@@ -26,10 +25,10 @@ Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance), calls_(*
         reinterpret_cast<void*>(GetProcAddress(user, "AdjustWindowRectExForDpi")));
   }
   // From the system folder only, as every DLL of the program (win32_main.cpp).
-  shcore_ = LoadLibraryExW(L"shcore.dll", nullptr, 0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
+  shcore_.reset(LoadLibraryExW(L"shcore.dll", nullptr, 0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */));
   if (shcore_) {
     dpi_calls_.dpi_for_monitor = reinterpret_cast<decltype(dpi_calls_.dpi_for_monitor)>(
-        reinterpret_cast<void*>(GetProcAddress(shcore_, "GetDpiForMonitor")));
+        reinterpret_cast<void*>(GetProcAddress(shcore_.get(), "GetDpiForMonitor")));
   }
   if (HMODULE controls = GetModuleHandleW(L"comctl32.dll")) {
     dpi_calls_.load_icon_scaled_down = reinterpret_cast<decltype(dpi_calls_.load_icon_scaled_down)>(
@@ -39,12 +38,23 @@ Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance), calls_(*
   randomize();
 }
 
-Win32Platform::~Win32Platform() {
-  for (auto& [key, f] : fonts_) DeleteObject(f);
-  for (auto& [key, i] : icons_) DestroyIcon(i);
-  for (auto& [key, b] : brushes_) DeleteObject(b);
-  if (instance_mutex_) CloseHandle(instance_mutex_);
-  if (shcore_) FreeLibrary(shcore_);
+// The handles the platform holds go with it (win32_handles.h); the windows have gone before.
+Win32Platform::~Win32Platform() = default;
+
+// ---- windows ----
+
+void Win32Platform::realize_window(Window& window, WindowRole role) {
+  WindowPeer& peer = win32::realize_window(*this, window);
+  if (role == WindowRole::Main) main_window_ = &peer;
+}
+
+void Win32Platform::register_class(const WNDCLASSEXW& wc) { classes_.try_emplace(wc.lpszClassName, wc); }
+
+void Win32Platform::register_window(WindowPeer& window) { windows_.push_back(&window); }
+
+void Win32Platform::unregister_window(WindowPeer& window) {
+  windows_.erase(std::remove(windows_.begin(), windows_.end(), &window), windows_.end());
+  if (main_window_ == &window) main_window_ = nullptr;
 }
 
 // ---- scale, fonts, icons, brushes ----
@@ -91,7 +101,7 @@ HFONT Win32Platform::font(const Font& f, int dpi) {
   const int charset = f.name.empty() ? SHIFTJIS_CHARSET : f.charset;
   const std::string key = name + "|" + std::to_string(f.points) + "|" + (f.bold ? "b" : "") + "|" +
                           std::to_string(charset) + "|" + std::to_string(dpi);
-  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second.get();
   LOGFONTW lf{};
   // Points are 1/72 inch: the height in pixels at the window's dpi.
   lf.lfHeight = -MulDiv(f.points, dpi, 72);
@@ -102,14 +112,14 @@ HFONT Win32Platform::font(const Font& f, int dpi) {
   lstrcpynW(lf.lfFaceName, wname.c_str(), LF_FACESIZE);
   HFONT h = CreateFontIndirectW(&lf);
   if (!h) h = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  fonts_[key] = h;
+  fonts_.try_emplace(key, h);
   return h;
 }
 
 HICON Win32Platform::icon(const std::string& name, int size) {
   if (name.empty()) return nullptr;
   const auto key = std::make_pair(name, size);
-  if (auto it = icons_.find(key); it != icons_.end()) return it->second;
+  if (auto it = icons_.find(key); it != icons_.end()) return it->second.get();
   const std::wstring wname = widen(name);
   // The resource holds the icon at 32, 64, 96 and 128 pixels. The common controls make a size it
   // lacks from the next larger image, smoothly; LoadImage, the fallback, takes the nearest one.
@@ -117,7 +127,7 @@ HICON Win32Platform::icon(const std::string& name, int size) {
   if (!dpi_calls_.load_icon_scaled_down ||
       FAILED(dpi_calls_.load_icon_scaled_down(instance_, wname.c_str(), size, size, &h)))
     h = static_cast<HICON>(LoadImageW(instance_, wname.c_str(), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-  if (h) icons_[key] = h;
+  if (h) icons_.try_emplace(key, h);
   return h;
 }
 
@@ -128,10 +138,8 @@ COLORREF Win32Platform::resolve_colour(std::uint32_t colour) {
 }
 
 HBRUSH Win32Platform::brush(COLORREF c) {
-  if (auto it = brushes_.find(c); it != brushes_.end()) return it->second;
-  HBRUSH b = CreateSolidBrush(c);
-  brushes_[c] = b;
-  return b;
+  if (auto it = brushes_.find(c); it != brushes_.end()) return it->second.get();
+  return brushes_.try_emplace(c, CreateSolidBrush(c)).first->second.get();
 }
 
 // ---- message boxes and the colour dialog ----
@@ -191,7 +199,7 @@ std::string Win32Platform::program_folder() {
 
 bool Win32Platform::earlier_instance() {
   // A named mutex per user session; the first instance keeps it until it ends.
-  if (!instance_mutex_) instance_mutex_ = CreateMutexW(nullptr, FALSE, L"Local\\zel_vazu.resident");
+  if (!instance_mutex_) instance_mutex_.reset(CreateMutexW(nullptr, FALSE, L"Local\\zel_vazu.resident"));
   return instance_mutex_ && GetLastError() == ERROR_ALREADY_EXISTS;
 }
 

@@ -10,12 +10,14 @@
 #include "platform/handles.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "platform/win32/win32_handles.h"
 
 #include <windows.h>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace zel::platform::win32 {
@@ -69,7 +71,6 @@ class Win32Platform : public Platform {
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
 
-  void realize(Window& window) override;
   Size screen_pixels() override;
   // The primary monitor's dpi as it is now: the screen the program places its windows on.
   int screen_dpi() override;
@@ -98,6 +99,17 @@ class Win32Platform : public Platform {
 
   // For the peers.
   HINSTANCE instance() const { return instance_; }
+  // Registers a window class of the program's, once for its name; it stays registered as long as
+  // the platform.
+  void register_class(const WNDCLASSEXW& wc);
+  // The peers of the program's top-level windows are registered while their windows exist: the
+  // platform hides them when the program ends, lets them take the dialog keys and has its boxes
+  // owned by them.
+  void register_window(WindowPeer& window);
+  void unregister_window(WindowPeer& window);
+  // The window the program realized as its main one: it hears that the session ends and that the
+  // shell came back. nullptr before it is realized and after it is gone.
+  WindowPeer* main_window() const { return main_window_; }
   bool ended() const { return ended_; }
   // The program is per-monitor aware (see the manifest): every window has the dpi of the monitor
   // it stands on, and its controls, fonts and icons follow it to another. On systems without
@@ -119,10 +131,9 @@ class Win32Platform : public Platform {
   UINT taskbar_created_message() const { return taskbar_created_; }
   void end_session();
   void shell_restarted();
-  // The icon a picture holder shows, for a handle the program hands to the shell as hIcon.
-  WindowPeer* main_window() const { return main_window_; }
 
  protected:
+  void realize_window(Window& window, WindowRole role) override;
   MsgResult show_message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
                              const std::string& caption) override;
   std::optional<std::uint32_t> show_colour_dialog(std::uint32_t initial) override;
@@ -134,7 +145,7 @@ class Win32Platform : public Platform {
   int dpi_ = 96;
   bool ended_ = false;
   bool session_ended_ = false;
-  HANDLE instance_mutex_ = nullptr;
+  KernelHandle instance_mutex_;
   UINT taskbar_created_ = 0;
   WindowPeer* main_window_ = nullptr;
   std::vector<WindowPeer*> windows_;
@@ -142,9 +153,10 @@ class Win32Platform : public Platform {
   Win32Calls calls_;
   Random random_;
   COLORREF custom_colours_[16] = {};
-  std::map<std::string, HFONT> fonts_;
-  std::map<std::pair<std::string, int>, HICON> icons_;
-  std::map<COLORREF, HBRUSH> brushes_;
+  std::map<std::string, FontHandle> fonts_;
+  std::map<std::pair<std::string, int>, IconHandle> icons_;
+  std::map<COLORREF, BrushHandle> brushes_;
+  std::map<std::wstring, WindowClass> classes_;
 
   // The per-monitor scaling functions of Windows 10 (user32) and 8.1 (shcore) and the icon scaler
   // of the common controls, looked up once: the program runs where they are missing too.
@@ -155,9 +167,7 @@ class Win32Platform : public Platform {
     HRESULT(WINAPI* dpi_for_monitor)(HMONITOR, int, UINT*, UINT*) = nullptr;
     HRESULT(WINAPI* load_icon_scaled_down)(HINSTANCE, PCWSTR, int, int, HICON*) = nullptr;
   } dpi_calls_;
-  HMODULE shcore_ = nullptr;
-
-  friend class WindowPeer;
+  ModuleHandle shcore_;
 };
 
 }  // namespace zel::platform::win32

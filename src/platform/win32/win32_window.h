@@ -1,9 +1,9 @@
-// Native peers of the program's windows and controls.
+// Native peers of the program's top-level windows.
 //
-// Each top-level window of the program is a window of its own class "zel_vazu.<name>"; its controls
-// are child windows of the standard classes (BUTTON, STATIC, EDIT, SCROLLBAR) with stable ids
-// (control_ids.h). The window procedure of the top-level window routes the children's
-// notifications to their peers, which report them to the controls through their user_* functions.
+// Each top-level window of the program is a window of its own class "zel_vazu.<name>". Its window
+// procedure dispatches the system's messages: the children's notifications go to their peers
+// (win32_controls.h), closing to the window's control, a change of dpi lays the window out again,
+// and the end of the session and the shell's return go to the platform when it is the main window.
 #pragma once
 
 #include "platform/controls.h"
@@ -17,6 +17,7 @@ class ChildPeer;
 
 class WindowPeer : public ControlPeer {
  public:
+  // Makes the window, hidden, and registers it with the platform until the peer goes.
   WindowPeer(Win32Platform& platform, Window& window);
   ~WindowPeer() override;
   WindowPeer(const WindowPeer&) = delete;
@@ -46,16 +47,28 @@ class WindowPeer : public ControlPeer {
   void set_dpi(int dpi);
 
  private:
-  static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  LRESULT handle_message(UINT msg, WPARAM wp, LPARAM lp);
-  ChildPeer* child_of(HWND h) const;
   // The window's outer size at a dpi: its bounds' size, grown where its controls need more room than
   // the system's frame and caption leave them.
   struct OuterSize {
     int width, height, grown_width, grown_height;
   };
-  OuterSize outer_size(int dpi) const;
+
+  // Making the window.
+  std::wstring register_class();
+  void choose_styles();
+  void hear_taskbar_created();
+  void make_tooltips();
   void set_icons();
+  OuterSize outer_size(int dpi) const;
+
+  // The window procedure and the messages it dispatches.
+  static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT handle_message(UINT msg, WPARAM wp, LPARAM lp);
+  ChildPeer* sender(LPARAM lp) const;
+  bool return_focus();
+  LRESULT dpi_scaled_size(int dpi, SIZE& size) const;
+  void dpi_changed(int dpi, const RECT* suggested);
+  bool is_main() const { return platform_.main_window() == this; }
 
   Win32Platform& platform_;
   Window& window_;
@@ -68,7 +81,8 @@ class WindowPeer : public ControlPeer {
   std::vector<ChildPeer*> children_;
 };
 
-// Creates the peers of a window and of all its controls.
-void realize_window(Win32Platform& platform, Window& window);
+// Creates the peers of a window and of all its controls, places the window and shows it if it is
+// visible.
+WindowPeer& realize_window(Win32Platform& platform, Window& window);
 
 }  // namespace zel::platform::win32
