@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "support/bmp_file.h"
+
 namespace zel::bench {
 namespace {
 
@@ -86,30 +88,7 @@ bool write_jpeg(const std::string& path, const std::vector<std::uint8_t>& rgb, i
 }
 
 bool write_bmp(const std::string& path, const std::vector<std::uint8_t>& rgb, int w, int h) {
-  const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
-  std::vector<std::uint8_t> file(54 + stride * h, 0);
-  auto put32 = [&file](int at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(file.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, w);
-  put32(22, h);
-  file[26] = 1;
-  file[28] = 24;
-  put32(34, static_cast<std::uint32_t>(stride * h));
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* s = &rgb[static_cast<std::size_t>(y) * w * 3];
-    std::uint8_t* d = &file[54 + stride * (h - 1 - y)];
-    for (int x = 0; x < w; ++x) {
-      d[3 * x] = s[3 * x + 2];
-      d[3 * x + 1] = s[3 * x + 1];
-      d[3 * x + 2] = s[3 * x];
-    }
-  }
+  const std::vector<std::uint8_t> file = zel::test::bmp24_file(w, h, rgb);
   return write_file(path, file.data(), file.size());
 }
 

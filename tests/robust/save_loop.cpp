@@ -33,9 +33,11 @@
 #include "core/zel_vazu.h"
 #include "memo/memo_record.h"
 #include "platform/memory/memory_platform.h"
+#include "support/bmp_file.h"
 
 namespace fs = std::filesystem;
 using zel::platform::memory::MemoryPlatform;
+using zel::test::flat_bmp24_file;
 
 namespace {
 
@@ -84,32 +86,6 @@ void write_file(const fs::path& p, const std::vector<std::uint8_t>& b) {
 std::vector<std::uint8_t> read_file(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::uint8_t> flat_bmp(int w, int h, std::uint32_t colour) {
-  const int stride = (w * 3 + 3) & ~3;
-  std::vector<std::uint8_t> b(54 + static_cast<std::size_t>(stride) * h, 0);
-  auto put32 = [&](int at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(b.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, w);
-  put32(22, h);
-  b[26] = 1;
-  b[28] = 24;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      std::uint8_t* px = b.data() + 54 + static_cast<std::size_t>(y) * stride + x * 3;
-      px[0] = static_cast<std::uint8_t>(colour >> 16);
-      px[1] = static_cast<std::uint8_t>(colour >> 8);
-      px[2] = static_cast<std::uint8_t>(colour);
-    }
-  }
-  return b;
 }
 
 // Round k's state: every value of the settings file, the memo text and the margin colour differ
@@ -281,8 +257,8 @@ int run_driver(int trials, const std::string& self) {
   const fs::path folder = fs::temp_directory_path() / ("zel_crash_" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
-  write_file(folder / "a.bmp", flat_bmp(32, 24, kRed));
-  write_file(folder / "b.bmp", flat_bmp(32, 24, kGreen));
+  write_file(folder / "a.bmp", flat_bmp24_file(32, 24, kRed));
+  write_file(folder / "b.bmp", flat_bmp24_file(32, 24, kGreen));
   const fs::path data = folder / "zel";
 
   MemoryPlatform checker(folder.string());
@@ -377,7 +353,7 @@ int run_check_self_test() {
     MemoryPlatform sys(folder.string());
     sys.screen = {kScreenW, kScreenH};
     zel::zel_vazu app(sys);
-    write_file(folder / "a.bmp", flat_bmp(32, 24, kRed));
+    write_file(folder / "a.bmp", flat_bmp24_file(32, 24, kRed));
     app.form1.Option5.set_value(true);
     for (std::uint32_t k : {1u, 3u, 4u}) {  // 3: the record with the UTF-8 tail
       set_round(app, k);
@@ -401,7 +377,7 @@ int run_check_self_test() {
     }
     // The two pictures mixed in one bitmap: half of round 1's over the other's.
     const auto red = read_file(folder / "zel" / "zel_vazu.bmp");
-    write_file(folder / "a.bmp", flat_bmp(32, 24, kGreen));
+    write_file(folder / "a.bmp", flat_bmp24_file(32, 24, kGreen));
     app.vazu_c();
     auto mixed = read_file(folder / "zel" / "zel_vazu.bmp");
     std::copy(red.begin(), red.begin() + static_cast<long>(red.size() / 2), mixed.begin());

@@ -15,6 +15,7 @@
 
 #include "core/zel_vazu.h"
 #include "platform/memory/memory_platform.h"
+#include "support/bmp_file.h"
 
 namespace zel::test {
 
@@ -53,37 +54,10 @@ inline std::vector<std::uint8_t> read_bytes(const std::filesystem::path& p) {
 // A 24-bit BMP of one colour (0x00BBGGRR), or with a pixel function.
 template <class F>
 std::vector<std::uint8_t> make_bmp(int w, int h, F colour_at) {
-  const int stride = (w * 3 + 3) & ~3;
-  const std::uint32_t size = 54 + static_cast<std::uint32_t>(stride * h);
-  std::vector<std::uint8_t> b(size, 0);
-  auto put32 = [&](int at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, size);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(w));
-  put32(22, static_cast<std::uint32_t>(h));
-  b[26] = 1;
-  b[28] = 24;
-  put32(34, static_cast<std::uint32_t>(stride * h));
-  for (int y = 0; y < h; ++y) {
-    std::uint8_t* row = b.data() + 54 + static_cast<std::size_t>(h - 1 - y) * stride;
-    for (int x = 0; x < w; ++x) {
-      const std::uint32_t c = colour_at(x, y);
-      row[x * 3 + 0] = static_cast<std::uint8_t>(c >> 16);
-      row[x * 3 + 1] = static_cast<std::uint8_t>(c >> 8);
-      row[x * 3 + 2] = static_cast<std::uint8_t>(c);
-    }
-  }
-  return b;
+  return bmp24_file(w, h, rgb_of(w, h, colour_at));
 }
 
-inline std::vector<std::uint8_t> make_bmp(int w, int h, std::uint32_t colour) {
-  return make_bmp(w, h, [colour](int, int) { return colour; });
-}
+inline std::vector<std::uint8_t> make_bmp(int w, int h, std::uint32_t colour) { return flat_bmp24_file(w, h, colour); }
 
 // Reads a pixel (0x00BBGGRR) of a 24-bit bottom-up BMP file.
 inline std::uint32_t bmp_pixel(const std::vector<std::uint8_t>& b, int x, int y) {

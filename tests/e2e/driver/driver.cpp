@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "support/bmp_file.h"
+
 namespace e2e {
 
 namespace {
@@ -24,22 +26,6 @@ int failures() { return g_failures; }
 void note(const std::string& what) {
   std::printf("# %s\n", what.c_str());
   std::fflush(stdout);
-}
-
-std::wstring widen(const std::string& s) {
-  if (s.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
-std::string narrow(const std::wstring& w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
 }
 
 // Waits about 20 ms while handling the messages sent to this thread's windows: the program's
@@ -388,21 +374,11 @@ std::uint32_t settled_colour_at(HWND h) {
 }
 
 bool write_bmp24(const std::wstring& path, int width, int height, const std::vector<std::uint8_t>& rows) {
-  BITMAPINFOHEADER ih{};
-  ih.biSize = sizeof ih;
-  ih.biWidth = width;
-  ih.biHeight = height;
-  ih.biPlanes = 1;
-  ih.biBitCount = 24;
-  BITMAPFILEHEADER fh{};
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof fh + sizeof ih;
-  fh.bfSize = fh.bfOffBits + static_cast<DWORD>(rows.size());
+  const std::vector<std::uint8_t> file = zel::test::bmp24_file_of_rows(width, height, rows);
   HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
   DWORD wrote = 0;
-  const bool ok = WriteFile(f, &fh, sizeof fh, &wrote, nullptr) && WriteFile(f, &ih, sizeof ih, &wrote, nullptr) &&
-                  WriteFile(f, rows.data(), static_cast<DWORD>(rows.size()), &wrote, nullptr);
+  const bool ok = WriteFile(f, file.data(), static_cast<DWORD>(file.size()), &wrote, nullptr) && wrote == file.size();
   CloseHandle(f);
   return ok;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/win32_text.h"
+
 namespace e2e {
 
 // Results: every check prints one line; the driver's exit code says whether any failed.
@@ -16,8 +18,9 @@ bool check(bool ok, const std::string& what);
 int failures();
 void note(const std::string& what);
 
-std::wstring widen(const std::string& s);
-std::string narrow(const std::wstring& s);
+// UTF-8 and UTF-16, converted as the program converts them.
+using zel::platform::win32::narrow;
+using zel::platform::win32::widen;
 
 // Polls until f() holds; false when it never did within the bound (a stuck program, not a timing).
 bool eventually(const std::function<bool()>& f, int bound_ms = 30000);

@@ -2,6 +2,8 @@
 // table of scenarios. A scenario file registers its scenarios with a ScenarioRegistration.
 #pragma once
 
+#include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -81,27 +83,64 @@ struct Run {
   }
 };
 
-// The first start in a folder without a data folder: its three messages, then the windows.
-// The very first start in a folder without pictures: the folder made, no pictures, no backup, no
-// memo, in that order; then the program's windows.
-inline bool start_in_empty_folder(Run& r) {
-  if (!r.start()) return false;
+// The first start's messages, answered in the order the program shows them: the data folder was
+// made, (in a folder without pictures) there are no pictures, the automatic backup failed and the
+// memo did not load, as neither exists yet; then the program's windows.
+inline bool answer_first_start(Run& r, bool without_pictures) {
   expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
-  expect_message_box(r.pid(),
-                     "画像がありません\r\nzel_vazu.exeのあるフォルダ… " + narrow(r.program.folder) +
-                         " に\r\n壁紙にしたい画像を入れてください",
-                     false, false, IDOK);
+  if (without_pictures)
+    expect_message_box(r.pid(),
+                       "画像がありません\r\nzel_vazu.exeのあるフォルダ… " + narrow(r.program.folder) +
+                           " に\r\n壁紙にしたい画像を入れてください",
+                       false, false, IDOK);
   expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
   expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
   return r.find_windows();
 }
 
-inline bool start_first(Run& r) {
-  if (!r.start()) return false;
-  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
-  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
-  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
-  return r.find_windows();
+// The first start in a folder with pictures and without a data folder.
+inline bool start_first(Run& r) { return r.start() && answer_first_start(r, false); }
+
+// The very first start: a folder without pictures or data folder.
+inline bool start_in_empty_folder(Run& r) { return r.start() && answer_first_start(r, true); }
+
+// The wallpaper bitmap's pixel (x, y) counted from the top, waited for until it is near want.
+inline bool expect_bitmap_colour(const Run& r, int x, int y, std::uint32_t want, const std::string& what,
+                                 int tolerance = 40) {
+  Bitmap b;
+  std::uint32_t seen = 0xFFFFFFFF;
+  const bool ok = eventually([&] {
+    if (!b.load(r.data(L"zel_vazu.bmp")) || x >= b.width || y >= b.height) return false;
+    seen = b.pixel(x, y);
+    return near_colour(seen, want, tolerance);
+  });
+  return check(ok, what + " (pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + hex(seen) + ", wanted " +
+                       hex(want) + ")");
+}
+
+inline std::string rect_text(const RECT& r) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "(%ld,%ld)-(%ld,%ld)", static_cast<long>(r.left), static_cast<long>(r.top),
+                static_cast<long>(r.right), static_cast<long>(r.bottom));
+  return buf;
+}
+
+// Every named control lies whole inside its window's client area and is shown.
+inline bool controls_inside(HWND top, std::initializer_list<const char*> names) {
+  RECT client;
+  GetClientRect(top, &client);
+  MapWindowPoints(top, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  bool inside = true;
+  for (const char* name : names) {
+    HWND c = control(top, control_id(name));
+    const RECT cr = rect(c);
+    if (!c || !IsWindowVisible(c) || cr.left < client.left || cr.top < client.top || cr.right > client.right ||
+        cr.bottom > client.bottom) {
+      inside = false;
+      note(std::string("not whole inside the client area: ") + name + " " + rect_text(cr) + " in " + rect_text(client));
+    }
+  }
+  return inside;
 }
 
 // Change-now, waited for: the click is sent, so the call returns once the program has handled

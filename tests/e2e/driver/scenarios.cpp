@@ -13,19 +13,6 @@ using namespace e2e;
 
 namespace {
 
-bool wait_bitmap_colour(const Run& r, int x, int y, std::uint32_t want, const std::string& what) {
-  Bitmap b;
-  std::uint32_t seen = 0xFFFFFFFF;
-  const bool ok = eventually([&] {
-    if (!b.load(r.data(L"zel_vazu.bmp"))) return false;
-    if (x >= b.width || y >= b.height) return false;
-    seen = b.pixel(x, y);
-    return near_colour(seen, want);
-  });
-  return check(ok, what + " (pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + hex(seen) + ", wanted " +
-                       hex(want) + ")");
-}
-
 // ---------------------------------------------------------------------------------------------
 
 // First start in a folder without pictures or data folder: the four messages, in order.
@@ -44,11 +31,7 @@ void first_start(Run& r) {
 
 // Pictures a_red.bmp 160x120, b_green.jpg 200x100, c_blue.gif 100x200 and a text file.
 void pictures(Run& r) {
-  if (!r.start()) return;
-  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
-  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
-  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
-  if (!r.find_windows()) return;
+  if (!start_first(r)) return;
 
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   note("screen " + std::to_string(sw) + "x" + std::to_string(sh));
@@ -59,11 +42,11 @@ void pictures(Run& r) {
   check(b.width == sw && b.height == sh && b.bpp == 24,
         "the bitmap is the screen's size (" + std::to_string(b.width) + "x" + std::to_string(b.height) + ")");
   const int band = (sh - sw / 2) / 2;
-  wait_bitmap_colour(r, sw / 2, sh / 2, kGreen, "the first start shows the second picture by name, b_green.jpg");
-  wait_bitmap_colour(r, 2, sh / 2, kGreen, "fitted to the screen's width");
+  expect_bitmap_colour(r, sw / 2, sh / 2, kGreen, "the first start shows the second picture by name, b_green.jpg");
+  expect_bitmap_colour(r, 2, sh / 2, kGreen, "fitted to the screen's width");
   if (band > 8) {
-    wait_bitmap_colour(r, sw / 2, band / 2, kBlack, "a margin band in black above");
-    wait_bitmap_colour(r, sw / 2, sh - band / 2, kBlack, "a margin band in black below");
+    expect_bitmap_colour(r, sw / 2, band / 2, kBlack, "a margin band in black above");
+    expect_bitmap_colour(r, sw / 2, sh - band / 2, kBlack, "a margin band in black below");
   }
   const std::string bmp_path = narrow(r.program.folder) + "\\zel\\zel_vazu.bmp";
   check(read_registry_string(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"TileWallpaper") == "0",
@@ -114,11 +97,11 @@ void pictures(Run& r) {
 
   // Change now: the next picture, c_blue.gif 100x200, fitted to the height, bands left and right.
   click(r.dialog, control_id("Command3"));
-  wait_bitmap_colour(r, sw / 2, sh / 2, kBlue, "change-now shows the next picture, c_blue.gif");
-  wait_bitmap_colour(r, 4, sh / 2, kBlack, "fitted to the height with a black band at the left");
+  expect_bitmap_colour(r, sw / 2, sh / 2, kBlue, "change-now shows the next picture, c_blue.gif");
+  expect_bitmap_colour(r, 4, sh / 2, kBlack, "fitted to the height with a black band at the left");
   // Once more: back to the first, a_red.bmp 160x120, which fits the screen 4:3 exactly.
   click(r.dialog, control_id("Command3"));
-  wait_bitmap_colour(r, sw / 2, sh / 2, kRed, "the order wraps to the first picture, a_red.bmp");
+  expect_bitmap_colour(r, sw / 2, sh / 2, kRed, "the order wraps to the first picture, a_red.bmp");
 
   // The margin colour: Cancel in the colour dialog changes nothing; a colour chosen there shows in
   // the swatch and in the margins from the next change on.
@@ -153,8 +136,8 @@ void pictures(Run& r) {
           "the swatch shows the chosen colour (" + hex(screen_colour_at(r.dlg("Picture1"))) + ")");
     // The next change, b_green.jpg again, has its bands in the new colour.
     click(r.dialog, control_id("Command3"));
-    wait_bitmap_colour(r, sw / 2, sh / 2, kGreen, "change-now after the colour choice shows b_green.jpg");
-    if (band > 8) wait_bitmap_colour(r, sw / 2, band / 2, 0xFF0080, "its margin bands have the chosen colour");
+    expect_bitmap_colour(r, sw / 2, sh / 2, kGreen, "change-now after the colour choice shows b_green.jpg");
+    if (band > 8) expect_bitmap_colour(r, sw / 2, band / 2, 0xFF0080, "its margin bands have the chosen colour");
   }
 
   // The slider and the timed change.
@@ -238,11 +221,7 @@ void pictures(Run& r) {
 
 // A second start while the program runs ends at once, without a tray icon or a message.
 void second_instance(Run& r) {
-  if (!r.start()) return;
-  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
-  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
-  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
-  if (!r.find_windows()) return;
+  if (!start_first(r)) return;
   check(eventually([&] { return tray_has_icon(r.pic); }), "the first instance has its tray icon");
 
   Program second;
@@ -272,17 +251,13 @@ void second_instance(Run& r) {
 // Pictures that do not load leave the program running: a_red.bmp, b_broken.jpg (cut short),
 // c_fake.gif (text). The start takes b_broken.jpg, change-now c_fake.gif, then a_red.bmp.
 void broken_picture(Run& r) {
-  if (!r.start()) return;
-  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
-  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
-  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
-  if (!r.find_windows()) return;
+  if (!start_first(r)) return;
   check(r.program.running(), "the program runs after a broken picture at the start");
   if (!r.open_dialog()) return;
   click(r.dialog, control_id("Command3"));
   click(r.dialog, control_id("Command3"));
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  wait_bitmap_colour(r, sw / 2, sh / 2, kRed, "past the file that is no picture, the next good one is shown");
+  expect_bitmap_colour(r, sw / 2, sh / 2, kRed, "past the file that is no picture, the next good one is shown");
   check(r.program.running() && !find_message_box(r.pid()), "the program runs on without a message");
 
   // Another program holds the settings file open without letting it be replaced: the change tries
@@ -319,11 +294,7 @@ void broken_picture(Run& r) {
 void demo(Run& r) {
   const std::wstring bmp = r.data(L"zel_vazu.bmp");
   // The runner starts each demo without the data folder: the first start's three messages.
-  if (!r.start()) return;
-  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
-  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
-  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
-  if (!r.find_windows()) return;
+  if (!start_first(r)) return;
   Bitmap b;
   if (b.load(bmp)) {
     const int x = b.width / 2, y = b.height / 2;

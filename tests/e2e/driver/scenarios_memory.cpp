@@ -110,15 +110,7 @@ void print_usage(const char* what, const Usage& u) {
 // (its first start's messages and "no pictures" answered) and prints what it holds idle, before
 // any change.
 void bench_start(Run& r) {
-  if (!r.start()) return;
-  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
-  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
-  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
-  HWND box = nullptr;
-  if (check(eventually([&] { return (box = find_message_box(r.pid())) != nullptr; }), "the start finds no picture")) {
-    expect_message_box(r.pid(), read_message_box(box).text, false, false, IDOK);
-  }
-  if (!r.find_windows() || !r.open_dialog()) return;
+  if (!start_in_empty_folder(r) || !r.open_dialog()) return;
   Sleep(500);  // let the start settle
   print_usage("idle", memory_usage(r.program.pi.hProcess));
 }

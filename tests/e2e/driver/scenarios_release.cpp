@@ -64,18 +64,6 @@ void whole_screen_shot(Run& r, const wchar_t* name) {
   r.shot(name);
 }
 
-bool bitmap_colour(const Run& r, int x, int y, std::uint32_t want, const std::string& what) {
-  Bitmap b;
-  std::uint32_t seen = 0xFFFFFFFF;
-  const bool ok = eventually([&] {
-    if (!b.load(r.data(L"zel_vazu.bmp")) || x >= b.width || y >= b.height) return false;
-    seen = b.pixel(x, y);
-    return near_colour(seen, want);
-  });
-  return check(ok, what + " (pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + hex(seen) + ", wanted " +
-                       hex(want) + ")");
-}
-
 // The folder the layouts put pictures in, outside the program folder, for the driver to move in.
 std::wstring pictures_folder(const Run& r) {
   const std::wstring& f = r.program.folder;
@@ -107,13 +95,13 @@ void release(Run& r) {
         "the bitmap is the screen's size (" + std::to_string(b.width) + "x" + std::to_string(b.height) + ")");
   // Fitted: the height is the screen's, the width three quarters of it, in the middle.
   const int w = sh * 3 / 4, x0 = (sw - w) / 2;
-  bitmap_colour(r, sw / 2, sh / 4, kRed, "the picture's upper half, red, at the top");
-  bitmap_colour(r, sw / 2, sh * 3 / 4, kBlue, "its lower half, blue, at the bottom");
-  bitmap_colour(r, x0 + 8, sh / 2 - 8, kRed, "the picture reaches its fitted left edge");
-  bitmap_colour(r, x0 + w - 8, sh / 2 + 8, kBlue, "and its fitted right edge");
+  expect_bitmap_colour(r, sw / 2, sh / 4, kRed, "the picture's upper half, red, at the top");
+  expect_bitmap_colour(r, sw / 2, sh * 3 / 4, kBlue, "its lower half, blue, at the bottom");
+  expect_bitmap_colour(r, x0 + 8, sh / 2 - 8, kRed, "the picture reaches its fitted left edge");
+  expect_bitmap_colour(r, x0 + w - 8, sh / 2 + 8, kBlue, "and its fitted right edge");
   if (x0 > 16) {
-    bitmap_colour(r, x0 / 2, sh / 2, kBlack, "a black margin at the left");
-    bitmap_colour(r, sw - x0 / 2, sh / 2, kBlack, "a black margin at the right");
+    expect_bitmap_colour(r, x0 / 2, sh / 2, kBlack, "a black margin at the left");
+    expect_bitmap_colour(r, sw - x0 / 2, sh / 2, kBlack, "a black margin at the right");
   }
   check(read_registry_string(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"TileWallpaper") == "0",
         "registry TileWallpaper is \"0\"");
@@ -134,10 +122,7 @@ void guide_pictures(Run& r) {
   HWND box = nullptr;
   if (check(eventually([&] { return (box = find_message_box(r.pid())) != nullptr; }), "the first message box"))
     window_shot(r, box, L"first_start.bmp");
-  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
-  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
-  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
-  if (!r.find_windows()) return;
+  if (!answer_first_start(r, false)) return;
   check(eventually([&] { return file_exists(r.data(L"zel_vazu.bmp")); }), "the start changed the wallpaper");
   if (!r.open_dialog()) return;
 
@@ -156,7 +141,7 @@ void guide_pictures(Run& r) {
   }
   check(change_now(r), "change-now");
   const int sh = GetSystemMetrics(SM_CYSCREEN);
-  bitmap_colour(r, 4, sh / 2, 0x285460, "the margin has the chosen colour");
+  expect_bitmap_colour(r, 4, sh / 2, 0x285460, "the margin has the chosen colour");
 
   // The timed change on, every 30 minutes.
   click(r.dialog, control_id("Option1"));

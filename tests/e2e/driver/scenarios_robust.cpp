@@ -11,36 +11,40 @@ using namespace e2e;
 
 namespace {
 
-// The names the program's list holds, in its order: picture extensions, by name without regard
-// to ASCII case, then byte order.
-std::vector<std::wstring> picture_names(const std::wstring& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      std::string n = narrow(fd.cFileName);
-      std::string low = n;
-      for (char& c : low) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-      auto ends = [&](const char* ext) { return low.size() > 4 && low.compare(low.size() - 4, 4, ext) == 0; };
-      if (ends(".bmp") || ends(".jpg") || ends(".gif")) names.push_back(n);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
+// The lines of a UTF-8 text file, without their line ends; empty lines and '#' comments left out.
+std::vector<std::string> lines_of(const std::wstring& path) {
+  const auto bytes = read_file(path);
+  const std::string text(bytes.begin(), bytes.end());
+  std::vector<std::string> lines;
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t to = std::min(text.find('\n', from), text.size());
+    std::string line = text.substr(from, to - from);
+    from = to + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
   }
-  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t k = 0; k < n; ++k) {
-      const char x = fold(a[k]), y = fold(b[k]);
-      if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-    }
-    if (a.size() != b.size()) return a.size() < b.size();
-    return a < b;
-  });
-  std::vector<std::wstring> out;
-  for (const auto& n : names) out.push_back(widen(n));
-  return out;
+  return lines;
+}
+
+// The pictures of a folder in the order the program goes through them: the layout numbered them
+// (001-, 002-, ...) in the order it lists in the folder's order.txt, so that no way of comparing
+// names could give another order. Each listed picture must be there.
+std::vector<std::wstring> pictures_in_order(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  bool there = true;
+  for (const std::string& line : lines_of(folder + L"\\order.txt")) {
+    names.push_back(widen(line));
+    there &= file_exists(folder + L"\\" + names.back());
+  }
+  check(there && !names.empty(),
+        narrow(folder) + "\\order.txt lists " + std::to_string(names.size()) + " pictures, each of them in the folder");
+  return names;
+}
+
+// The listed name that ends with tail, else an empty one.
+std::wstring listed_as(const std::vector<std::wstring>& names, const std::wstring& tail) {
+  const auto at = std::find_if(names.begin(), names.end(), [&](const std::wstring& n) { return n.ends_with(tail); });
+  return at == names.end() ? std::wstring() : *at;
 }
 
 std::string desktop_value(const wchar_t* name) {
@@ -71,12 +75,14 @@ bool all_one_colour(const Bitmap& b, std::uint32_t want, std::string& seen) {
 // the program with hostile pictures only, all_hostile one with every hostile fixture and the table
 // of what each does (outcomes.txt, which the unit tests check against the native decoders).
 void robust_pictures(Run& r) {
-  const std::wstring good = L"写真🌸.bmp";
-  const std::map<std::wstring, std::uint32_t> shows = {{good, kGreen}, {L"made-gif-no-colour-table.gif", 0x808080}};
-  const std::vector<std::wstring> names = picture_names(r.program.folder);
+  const std::vector<std::wstring> names = pictures_in_order(r.program.folder);
+  const std::wstring good = listed_as(names, L"-写真🌸.bmp");
+  const std::wstring grey = listed_as(names, L"-made-gif-no-colour-table.gif");
+  const std::map<std::wstring, std::uint32_t> shows = {{good, kGreen}, {grey, 0x808080}};
   const auto at = std::find(names.begin(), names.end(), good);
-  if (!check(names.size() > 10 && at != names.end(), "the folder holds the hostile pictures and " + narrow(good) +
-                                                         " (" + std::to_string(names.size()) + " pictures)"))
+  if (!check(names.size() > 10 && !good.empty() && !grey.empty(), "the folder holds the hostile pictures, " +
+                                                                      narrow(good) + " and " + narrow(grey) + " (" +
+                                                                      std::to_string(names.size()) + " pictures)"))
     return;
   const std::size_t n = names.size();
   const std::size_t good_at = static_cast<std::size_t>(at - names.begin());
@@ -145,7 +151,7 @@ void robust_pictures(Run& r) {
   Run bad;
   bad.program.folder = r.program.folder + L"\\only_bad";
   bad.out = r.out;
-  const std::size_t bad_n = picture_names(bad.program.folder).size();
+  const std::size_t bad_n = pictures_in_order(bad.program.folder).size();
   if (!check(bad_n > 10, "only_bad holds " + std::to_string(bad_n) + " hostile pictures")) return;
   if (!start_first(bad)) return;
   if (!bad.open_dialog()) return;
@@ -169,19 +175,11 @@ void robust_pictures(Run& r) {
   all.program.folder = r.program.folder + L"\\all_hostile";
   all.out = r.out;
   std::map<std::wstring, std::string> table;
-  {
-    const auto bytes = read_file(all.program.folder + L"\\outcomes.txt");
-    std::string text(bytes.begin(), bytes.end()), line;
-    for (std::size_t from = 0; from < text.size();) {
-      const std::size_t to = std::min(text.find('\n', from), text.size());
-      line = text.substr(from, to - from);
-      from = to + 1;
-      if (line.empty() || line[0] == '#') continue;
-      const std::size_t space = line.find(' ');
-      if (space != std::string::npos) table[widen(line.substr(space + 1))] = line.substr(0, space);
-    }
+  for (const std::string& line : lines_of(all.program.folder + L"\\outcomes.txt")) {
+    const std::size_t space = line.find(' ');
+    if (space != std::string::npos) table[widen(line.substr(space + 1))] = line.substr(0, space);
   }
-  const std::vector<std::wstring> every = picture_names(all.program.folder);
+  const std::vector<std::wstring> every = pictures_in_order(all.program.folder);
   if (!check(every.size() > 150 && every.size() == table.size(), std::to_string(every.size()) +
                                                                      " hostile fixtures in all_hostile, " +
                                                                      std::to_string(table.size()) + " in the table"))

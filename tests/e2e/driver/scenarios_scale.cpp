@@ -60,13 +60,6 @@ const RECT& control_place(const ControlPlace& c, int dpi) {
   return dpi == 96 ? c.at96 : dpi == 144 ? c.at144 : c.at192;
 }
 
-std::string rect_text(const RECT& r) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "(%ld,%ld)-(%ld,%ld)", static_cast<long>(r.left), static_cast<long>(r.top),
-                static_cast<long>(r.right), static_cast<long>(r.bottom));
-  return buf;
-}
-
 // The per-monitor functions of Windows 10, looked up: the driver builds for Windows 7 as well.
 template <class F>
 F user32(const char* name) {
@@ -160,24 +153,6 @@ bool title_fits(HWND top, int dpi, bool tool_window) {
   const bool ok = need.cx <= room;
   if (!ok) note("title \"" + t + "\" needs " + std::to_string(need.cx) + " pixels, has " + std::to_string(room));
   return ok;
-}
-
-// Every named control lies whole inside its window's client area and is shown.
-bool controls_inside(HWND top, std::initializer_list<const char*> names) {
-  RECT client;
-  GetClientRect(top, &client);
-  MapWindowPoints(top, nullptr, reinterpret_cast<POINT*>(&client), 2);
-  bool inside = true;
-  for (const char* name : names) {
-    HWND c = control(top, control_id(name));
-    const RECT cr = rect(c);
-    if (!c || !IsWindowVisible(c) || cr.left < client.left || cr.top < client.top || cr.right > client.right ||
-        cr.bottom > client.bottom) {
-      inside = false;
-      note(std::string("not whole inside the client area: ") + name + " " + rect_text(cr) + " in " + rect_text(client));
-    }
-  }
-  return inside;
 }
 
 // What the screen shows in a rectangle: rows from the top, three bytes a pixel (blue, green, red).

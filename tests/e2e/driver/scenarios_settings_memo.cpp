@@ -80,18 +80,6 @@ bool expect(const std::function<bool()>& f, const std::function<std::string()>& 
   return check(ok, what());
 }
 
-bool expect_bitmap_colour(const Run& r, int x, int y, std::uint32_t want, const std::string& what) {
-  Bitmap b;
-  std::uint32_t seen = 0xFFFFFFFF;
-  const bool ok = eventually([&] {
-    if (!b.load(r.data(L"zel_vazu.bmp")) || x >= b.width || y >= b.height) return false;
-    seen = b.pixel(x, y);
-    return near_colour(seen, want, 8);
-  });
-  return check(ok, what + " (pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + hex(seen) + ", wanted " +
-                       hex(want) + ")");
-}
-
 // What the screen shows, as 24-bit rows.
 std::vector<std::uint8_t> capture() {
   int w = 0, h = 0;
@@ -222,11 +210,7 @@ void settings(Run& r) {
   const std::uint32_t kPictures[] = {kRed, kGreen, kBlue};
 
   // ---- first run: choose everything in the dialog ----
-  if (!r.start()) return;
-  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
-  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
-  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
-  if (!r.find_windows() || !r.open_dialog()) return;
+  if (!start_first(r) || !r.open_dialog()) return;
   check(checked(r.dlg("Option2")) && checked(r.dlg("Option3")) && checked(r.dlg("Option5")) &&
             slider_value(r.dlg("HScroll1")) == 60,
         "the first start shows the initial choices (slider " + std::to_string(slider_value(r.dlg("HScroll1"))) + ")");
@@ -526,31 +510,9 @@ bool memo_takes_keys(Run& r) {
                "the memo window is in front with the focus in its text");
 }
 
-// Every control of a window lies whole inside its client area and is shown.
-bool controls_inside(HWND top, std::initializer_list<const char*> names) {
-  RECT client;
-  GetClientRect(top, &client);
-  MapWindowPoints(top, nullptr, reinterpret_cast<POINT*>(&client), 2);
-  bool inside = true;
-  for (const char* name : names) {
-    HWND c = control(top, control_id(name));
-    const RECT cr = rect(c);
-    if (!c || !IsWindowVisible(c) || cr.left < client.left || cr.top < client.top || cr.right > client.right ||
-        cr.bottom > client.bottom) {
-      inside = false;
-      note(std::string("not whole inside the client area: ") + name);
-    }
-  }
-  return inside;
-}
-
 // One picture, so that the start says nothing about pictures.
 void memo(Run& r) {
-  if (!r.start()) return;
-  expect_message_box(r.pid(), kFolderMade, false, false, IDOK);
-  expect_message_box(r.pid(), kBackupFailed, false, false, IDOK);
-  expect_message_box(r.pid(), kLoadFailed, false, false, IDOK);
-  if (!r.find_windows()) return;
+  if (!start_first(r)) return;
   check(eventually([&] { return tray_has_icon(r.pic); }), "the tray icon is there");
   check(!visible(r.memo), "an empty memo leaves the memo window closed");
   check(text(r.memo) == "メモ", "the memo window's caption before its first opening (" + text(r.memo) + ")");

@@ -1,8 +1,4 @@
-# 200 % (192 dpi) on a 2560 x 1600 laptop screen. A memo of an earlier run: the start opens the memo window and asks nothing.
+# 200 % (192 dpi) on a 2560 x 1600 laptop screen, with a memo of an earlier run.
 dpi=192
 desktop=2560x1600
-lay_out() {
-  convert -size 160x120 xc:'#ff0000' "BMP3:$1/a_red.bmp"
-  mkdir -p "$1/zel"
-  printf '"表示の拡大率 200 %%"\r\n' | iconv -f UTF-8 -t CP932 >"$1/zel/zeltxt.dat"
-}
+source "${BASH_SOURCE[0]%/*}/scale.bash"

@@ -16,6 +16,7 @@
 // The program's headers come before <windows.h>, which defines some of their names as macros.
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_text.h"
+#include "support/bmp_file.h"
 
 #include <windows.h>
 
@@ -79,25 +80,10 @@ Bitmap bitmap_of(std::uint32_t k) {
 // A 24-bit BMP in two parts, header and pixels, written as the program writes its canvas.
 void bmp_parts(std::uint32_t k, std::vector<std::uint8_t>& header, std::vector<std::uint8_t>& pixels) {
   const Bitmap m = bitmap_of(k);
-  const int stride = (m.w * 3 + 3) & ~3;
-  pixels.assign(static_cast<std::size_t>(stride) * m.h, 0);
-  for (int y = 0; y < m.h; ++y)
-    for (int x = 0; x < m.w; ++x) {
-      std::uint8_t* p = pixels.data() + static_cast<std::size_t>(y) * stride + x * 3;
-      p[0] = m.b, p[1] = m.g, p[2] = m.r;
-    }
-  header.assign(54, 0);
-  auto put32 = [&](int at, std::uint32_t v) {
-    for (int j = 0; j < 4; ++j) header[at + j] = static_cast<std::uint8_t>(v >> (8 * j));
-  };
-  header[0] = 'B', header[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(54 + pixels.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(m.w));
-  put32(22, static_cast<std::uint32_t>(m.h));
-  header[26] = 1;
-  header[28] = 24;
+  const std::uint32_t colour = static_cast<std::uint32_t>(m.b) << 16 | static_cast<std::uint32_t>(m.g) << 8 | m.r;
+  pixels = zel::test::bmp24_rows(m.w, m.h, zel::test::flat_rgb(m.w, m.h, colour));
+  const auto h = zel::test::bmp24_header(m.w, m.h);
+  header.assign(h.begin(), h.end());
 }
 
 bool save_round(Win32Files& files, const std::string& folder, std::uint32_t k) {
