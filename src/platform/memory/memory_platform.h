@@ -36,6 +36,9 @@ class PosixFiles : public Files {
   // Called with the folder after every listing, before its names are handed out: what it does to
   // the files happens between the listing and what follows it.
   std::function<void(const std::string&)> after_list;
+  // Each file is flushed to the disk before it is renamed over the target; a benchmark clears this
+  // to time the rest of the write on its own.
+  bool flush_to_disk = true;
   int writes = 0;
 };
 
