@@ -64,6 +64,8 @@ class Form1 {
   void HScroll1_Change();  // a new interval: the count starts again
 
  private:
+  void lay_out();
+
   zel_vazu& main_;
 };
 
