@@ -116,17 +116,19 @@ TEST_F(MemoWindowTest, OpeningFromTheTrayPlacesRaisesAndFocuses) {
   EXPECT_EQ(z.memo.window.focused(), &z.memo.Text1);
   EXPECT_EQ(z.memo.window.bounds().left, placed.left);
   EXPECT_EQ(z.memo.window.bounds().top, placed.top);
+  EXPECT_NE(z.memo.window.handle(), 0u);
+  EXPECT_TRUE(sys.memory_calls().is_topmost(z.memo.window.handle()));
+  EXPECT_FALSE(sys.memory_calls().is_topmost(z.form1.window.handle()));
+  EXPECT_EQ(sys.memory_calls().focused(), z.memo.window.handle());
+  // Two calls and no more: raised without being moved or sized there (the place is the window's
+  // own), then focused.
   EXPECT_EQ(sys.memory_calls().log, (std::vector<std::string>{"SetWindowPos", "SetFocus"}));
   const auto& pos = sys.memory_calls().window_pos.back();
-  EXPECT_EQ(pos.hwnd, z.memo.window.handle());
-  EXPECT_NE(pos.hwnd, 0u);
-  EXPECT_EQ(pos.insert_after, -1);
   EXPECT_EQ(pos.x, 0);
   EXPECT_EQ(pos.y, 0);
   EXPECT_EQ(pos.cx, 0);
   EXPECT_EQ(pos.cy, 0);
   EXPECT_EQ(pos.flags, 0x43u);
-  EXPECT_EQ(sys.memory_calls().focus.back(), z.memo.window.handle());
 }
 
 TEST_F(MemoWindowTest, TheCaptionKeepsTheDateOfTheLastOpening) {

@@ -42,16 +42,18 @@ TEST_F(TrayTest, RightPressShowsFocusesPlacesAndRaisesTheDialog) {
   // 800 - (480 + 60) = 260 and 600 - (95 + 24) = 481 pixels at 96 dpi.
   EXPECT_EQ(f.window.bounds().left, 260 * 15);
   EXPECT_EQ(f.window.bounds().top, 481 * 15);
+  EXPECT_TRUE(sys.memory_calls().is_topmost(f.window.handle()));
+  EXPECT_FALSE(sys.memory_calls().is_topmost(z.memo.window.handle()));
+  EXPECT_EQ(sys.memory_calls().focused(), f.window.handle());
+  // Two calls and no more: raised without being moved or sized there, then focused.
   EXPECT_EQ(sys.memory_calls().log, (std::vector<std::string>{"SetWindowPos", "SetFocus"}));
-  const auto& pos = sys.memory_calls().window_pos.back();
-  EXPECT_EQ(pos.hwnd, f.window.handle());
-  EXPECT_EQ(pos.insert_after, -1);
-  EXPECT_EQ(pos.flags, 0x43u);
-  EXPECT_EQ(sys.memory_calls().focus.back(), f.window.handle());
-  // Pressed again while open: placed again and raised again.
+  EXPECT_EQ(sys.memory_calls().window_pos.back().flags, 0x43u);
+  // Pressed again while open, after the focus went elsewhere: placed again, raised and focused again.
   f.Command2.set_focus();
+  sys.memory_calls().SetFocus(z.memo.window.handle());
   z.PIC_MouseMove(0, 0, 0x204, 0);
   EXPECT_EQ(f.window.focused(), &f.Command1);
+  EXPECT_EQ(sys.memory_calls().focused(), f.window.handle());
   EXPECT_EQ(sys.memory_calls().window_pos.size(), 2u);
 }
 
