@@ -57,5 +57,36 @@ TEST_F(TrayTest, RightPressShowsFocusesPlacesAndRaisesTheDialog) {
   EXPECT_EQ(sys.memory_calls().window_pos.size(), 2u);
 }
 
+// The in-memory backend's state, which the tests above read: what the calls leave behind, not only
+// that they were made.
+TEST(MemoryCallsState, FollowsTheTrayTheTopmostWindowsAndTheFocus) {
+  platform::memory::MemoryCalls calls;
+  platform::NotifyIconDataA icon;
+  icon.hWnd = 0x1001;
+  icon.uID = 1;
+  EXPECT_FALSE(calls.tray_icon_present());
+  calls.Shell_NotifyIconA(platform::NIM_ADD, icon);
+  EXPECT_TRUE(calls.tray_icon_present());
+  platform::NotifyIconDataA other = icon;
+  other.uID = 2;
+  calls.Shell_NotifyIconA(platform::NIM_DELETE, other);  // another icon's removal
+  EXPECT_TRUE(calls.tray_icon_present());
+  calls.Shell_NotifyIconA(platform::NIM_DELETE, icon);
+  EXPECT_FALSE(calls.tray_icon_present());
+
+  calls.SetWindowPos(0x2001, platform::HWND_TOPMOST, 0, 0, 0, 0, 0x43);
+  calls.SetWindowPos(0x2002, platform::HWND_TOPMOST, 0, 0, 0, 0, 0x43);
+  calls.SetWindowPos(0x2001, platform::HWND_NOTOPMOST, 0, 0, 0, 0, 0x43);
+  EXPECT_FALSE(calls.is_topmost(0x2001));
+  EXPECT_TRUE(calls.is_topmost(0x2002));
+
+  EXPECT_EQ(calls.focused(), 0u);
+  EXPECT_EQ(calls.SetFocus(0x2001), 0u);
+  EXPECT_EQ(calls.SetFocus(0x2002), 0x2001u);  // the window that had the focus
+  EXPECT_EQ(calls.focused(), 0x2002u);
+  // The log is kept beside the state.
+  EXPECT_EQ(calls.log.size(), 8u);
+}
+
 }  // namespace
 }  // namespace zel::test
