@@ -1,11 +1,7 @@
 #include "bench/change.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <span>
 
 #include "platform/codecs/decoders.h"
@@ -35,52 +31,15 @@ class TimedPicture : public platform::LoadedPicture {
   platform::LoadedPicture& p_;
 };
 
-bool write_no_fsync(const std::string& path, std::span<const std::span<const std::uint8_t>> parts) {
-  const std::string temp = path + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (auto part : parts) {
-    std::size_t done = 0;
-    while (ok && done < part.size()) {
-      const ssize_t n = ::write(fd, part.data() + done, part.size() - done);
-      if (n <= 0)
-        ok = false;
-      else
-        done += static_cast<std::size_t>(n);
-    }
-  }
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
-}
-
 }  // namespace
-
-void Changer::geometry(int pic_w, int pic_h, int screen_w, int screen_h, bool fit, double& x, double& y, double& w,
-                       double& h) {
-  const double d = screen_w, e = screen_h;
-  w = pic_w;
-  h = pic_h;
-  if (fit) {
-    h = h * d / w;
-    w = d;
-    if (h > e) {
-      w = w * e / h;
-      h = e;
-    }
-  }
-  x = (d - w) / 2;
-  y = (e - h) / 2;
-}
 
 bool Changer::write_bitmap(const std::string& bitmap, Sync sync) {
   const auto header = canvas_.bmp_header();
   const auto& pixels = canvas_.image().data;
   const std::array<std::span<const std::uint8_t>, 2> parts{std::span<const std::uint8_t>(header),
                                                            std::span<const std::uint8_t>(pixels)};
-  return sync == Sync::Fsync ? files_.write_replace(bitmap, parts) : write_no_fsync(bitmap, parts);
+  files_.flush_to_disk = sync == Sync::Fsync;
+  return files_.write_replace(bitmap, parts);
 }
 
 bool Changer::change(const std::string& picture, const std::string& bitmap, int screen_w, int screen_h, bool fit,
@@ -93,8 +52,7 @@ bool Changer::change(const std::string& picture, const std::string& bitmap, int 
   if (!loaded) return false;
   t.read = since(t0);
 
-  double x, y, w, h;
-  geometry(loaded->width(), loaded->height(), screen_w, screen_h, fit, x, y, w, h);
+  const platform::PictureRect at = platform::picture_rect(screen_w, screen_h, loaded->width(), loaded->height(), fit);
 
   t0 = Clock::now();
   canvas_.resize(screen_w, screen_h);
@@ -103,7 +61,7 @@ bool Changer::change(const std::string& picture, const std::string& bitmap, int 
 
   TimedPicture timed(*loaded);
   t0 = Clock::now();
-  if (!canvas_.draw(timed, x, y, w, h)) return false;
+  if (!canvas_.draw(timed, at.x, at.y, at.w, at.h)) return false;
   const double draw = since(t0);
   t.decode = timed.seconds;
   t.resample = draw - timed.seconds;

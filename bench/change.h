@@ -28,10 +28,6 @@ class Changer {
 
   platform::Canvas& canvas() { return canvas_; }
 
-  // The picture's rectangle on the screen, as the program computes it.
-  static void geometry(int pic_w, int pic_h, int screen_w, int screen_h, bool fit, double& x, double& y, double& w,
-                       double& h);
-
   // The bitmap written the program's way (with fsync) or without flushing to the disk.
   bool write_bitmap(const std::string& bitmap, Sync sync);
 

@@ -87,8 +87,7 @@ void resample_bench(benchmark::State& state, std::string picture, Screen screen)
   if (!files.read(picture, bytes)) return state.SkipWithError("cannot read");
   auto loaded = zel::platform::codecs::open_picture(std::move(bytes));
   if (!loaded) return state.SkipWithError("cannot open");
-  double x, y, w, h;
-  Changer::geometry(loaded->width(), loaded->height(), screen.w, screen.h, true, x, y, w, h);
+  const auto [x, y, w, h] = zel::platform::picture_rect(screen.w, screen.h, loaded->width(), loaded->height(), true);
   zel::platform::Pixels px;
   if (!loaded->decode(static_cast<int>(std::ceil(w - 1e-6)), static_cast<int>(std::ceil(h - 1e-6)), px)) {
     return state.SkipWithError("cannot decode");

@@ -50,13 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   canvas.resize(64, 48);
   canvas.fill(0, 0, 63, 47, 0x00FF00FF);
   // Fitted to the screen with its proportions kept, and centred at its own size.
-  double fw = 64, fh = 64.0 * h / w;
-  if (fh > 48) {
-    fw = fw * 48 / fh;
-    fh = 48;
+  const auto fitted = zel::platform::picture_rect(64, 48, w, h, true);
+  canvas.draw(*picture, fitted.x, fitted.y, fitted.w, fitted.h);
+  if (small) {
+    const auto own = zel::platform::picture_rect(64, 48, w, h, false);
+    canvas.draw(*picture, own.x, own.y, own.w, own.h);
   }
-  canvas.draw(*picture, (64 - fw) / 2, (48 - fh) / 2, fw, fh);
-  if (small) canvas.draw(*picture, (64.0 - w) / 2, (48.0 - h) / 2, w, h);
   const auto header = canvas.bmp_header();
   check(header[0] == 'B' && header[1] == 'M');
   check(canvas.image().data.size() >= static_cast<std::size_t>(canvas.image().stride()) * 48);

@@ -24,7 +24,7 @@ zel_vazu::zel_vazu(platform::Platform& p) : sys(p), form1(*this), memo(*this), f
 }
 
 void zel_vazu::start() {
-  // 1. One instance at a time: a second one ends before it shows anything.
+  // One instance at a time: a second one ends before it shows anything.
   if (sys.earlier_instance()) {
     sys.end_program();
     return;
@@ -32,30 +32,30 @@ void zel_vazu::start() {
   running_ = true;
   sys.realize(window, platform::WindowRole::Main);
 
-  // 2. The tray icon.
+  // The tray icon.
   SysTrayIcon(PIC, kTrayTip, static_cast<std::int32_t>(platform::NIM_ADD));
-  // 3. The main window stays hidden.
+  // The main window stays hidden.
   window.hide();
-  // 4. The dialog and the memo window come into being, hidden, at their places.
+  // The dialog and the memo window come into being, hidden, at their places.
   sys.realize(form1.window);
   form1.place();
   sys.realize(memo.window);
   memo.place();
-  // 5.–6. The schedule's timer and counters.
+  // The schedule's timer and counters.
   Timer1.set_interval(1000);
   count_t2 = 60;
   count_t = 0;
-  // 7. The clock label.
-  if (form1.Option1.value()) {
+  // The clock label.
+  if (form1.timer_on()) {
     form1.Label3.set_caption("時間 " + time_hh_mm(sys.now(), sys.time_separator()));
   } else {
     form1.Label3.set_caption("時間 --:--");
   }
-  // 8. The settings file, or the data folder on the first start.
+  // The settings file, or the data folder on the first start.
   load_dat();
-  // 9. A new wallpaper at every start.
+  // A new wallpaper at every start.
   vazu_c();
-  // 10.–12. The memo: backup, load, and open it when there is something in it.
+  // The memo: backup, load, and open it when there is something in it.
   copy_txt();
   load_txt();
   if (!memo.Text1.text().empty()) memo.open();

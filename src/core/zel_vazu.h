@@ -35,39 +35,41 @@ class zel_vazu {
   void unload();
   bool running() const { return running_; }
 
-  // Public variables.
-  std::int32_t count_t = 0;
-  std::int32_t count_t2 = 60;
-  std::string count_m;
-  std::int32_t i = 0;
-  std::int32_t bg_r = 0, bg_g = 0, bg_b = 0;
-  std::optional<std::uint32_t> bg_col;
+  // Public variables, named as the program has always named them (the settings file holds most).
+  std::int32_t count_t = 0;                   // minutes counted since the last timed change
+  std::int32_t count_t2 = 60;                 // the interval of the timed change in minutes
+  std::string count_m;                        // the clock's "hh:mm" when the last minute was counted
+  std::int32_t i = 0;                         // the position of the current picture in the list
+  std::int32_t bg_r = 0, bg_g = 0, bg_b = 0;  // the margin colour's red, green and blue
+  std::optional<std::uint32_t> bg_col;        // the margin colour, 0x00BBGGRR; none chosen: black
 
   // Controls.
-  platform::Window window{"zel_vazu"};
-  platform::Timer Timer1{"Timer1"};
-  platform::PictureHolder PIC{"PIC"};
-  platform::PictureHolder Picture1{"Picture1"};
-  platform::PictureHolder Picture2{"Picture2"};
-  platform::FileList File1{"File1"};
+  platform::Window window{"zel_vazu"};           // the hidden main window
+  platform::Timer Timer1{"Timer1"};              // the schedule's tick, every second while timed
+  platform::PictureHolder PIC{"PIC"};            // the tray icon; the tray's notifications come to it
+  platform::PictureHolder Picture1{"Picture1"};  // the screen-sized canvas the wallpaper is made on
+  platform::PictureHolder Picture2{"Picture2"};  // the picture being drawn, only during a change
+  platform::FileList File1{"File1"};             // the pictures of the program folder, by name
 
   // The other two windows, hidden until opened.
   Form1 form1;
   cal memo;
 
   // Public methods.
+  // The wallpaper change: the next picture (or a random one) composed on the canvas and set.
   void vazu_c();
+  // Hands the tray the record for PIC's icon with the tip; GetMode is NIM_ADD or NIM_DELETE.
   void SysTrayIcon(platform::PictureHolder& GetPic, const std::string& GetTip, std::int32_t GetMode);
-  void save_txt();
-  void load_txt();
-  void copy_txt();
-  void copy2_txt();
+  void save_txt();   // the memo to its file
+  void load_txt();   // the memo from its file
+  void copy_txt();   // the memo file's automatic backup, at every start
+  void copy2_txt();  // today's dated copy of the memo
 
   // Settings file.
   void save_dat();
   void load_dat();
 
-  // Schedule handlers.
+  // The schedule's one-second tick: the clock, the minute count, the timed change.
   void Timer1_Timer();
 
   // The tray's notifications, reported as mouse moves over PIC (x = the message number).
@@ -90,6 +92,13 @@ class zel_vazu {
   void drop_due_change() { change_due_ = false; }
 
  private:
+  // The steps of the wallpaper change (wallpaper/vazu_c.cpp).
+  std::int32_t read_picture_list();
+  void choose_next_position(std::int32_t count);
+  bool load_chosen_picture();
+  bool compose_canvas();
+  bool store_bitmap(const std::string& bitmap_path);
+
   std::string folder_;
   // Texts of the timer's tick, reused so that a tick takes no new memory.
   std::string tick_head_, tick_text_;

@@ -18,15 +18,18 @@ class cal {
   // Opening from the tray's left double-click.
   void open_from_tray();
 
-  platform::Window window{"cal"};
-  platform::TextBox Text1{"Text1"};
-  platform::Button Command2{"Command2"};
-  platform::Button Command3{"Command3"};
-  platform::Button Command1{"Command1"};
+  // The controls, named as the program has always named them; the end-to-end driver finds them so.
+  platform::Window window{"cal"};         // the memo window, its caption today's greeting
+  platform::TextBox Text1{"Text1"};       // the memo's text
+  platform::Button Command2{"Command2"};  // "今日のバックアップ": today's dated copy of the memo
+  platform::Button Command3{"Command3"};  // "Today": today's date stamped at the caret
+  platform::Button Command1{"Command1"};  // "閉じる": save the memo and hide the window
 
-  void Command1_Click();
-  void Command2_Click();
-  void Command3_Click();
+  void Command1_Click();  // save and hide
+  void Command2_Click();  // the dated copy
+  void Command3_Click();  // the date stamp
+  // Ctrl+T puts today's date on the clipboard, Ctrl+Return closes as "閉じる" does; true when the
+  // text box must not handle the key itself.
   bool Text1_KeyDown(int key, int shift);
 
  private:

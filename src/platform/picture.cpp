@@ -9,6 +9,20 @@
 
 namespace zel::platform {
 
+PictureRect picture_rect(int screen_w, int screen_h, int pic_w, int pic_h, bool fit) {
+  const double d = screen_w, e = screen_h;
+  double w = pic_w, h = pic_h;
+  if (fit) {
+    h = h * d / w;
+    w = d;
+    if (h > e) {
+      w = w * e / h;
+      h = e;
+    }
+  }
+  return {(d - w) / 2, (e - h) / 2, w, h};
+}
+
 void Image::resize(int w, int h) {
   width = std::max(w, 0);
   height = std::max(h, 0);

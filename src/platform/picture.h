@@ -65,6 +65,16 @@ struct ResampleBuffers {
   std::vector<std::int32_t> x_pair;              // x_weight two by two, for the vector code
 };
 
+// Where a picture stands on the screen-sized canvas, in pixels (real numbers).
+struct PictureRect {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
+// The picture's rectangle on a screen_w x screen_h canvas: at its own size, or, with `fit`, widened or
+// narrowed to the screen's width and then, if still too tall, to its height, its proportions kept;
+// centred either way. A picture larger than the screen and not fitted stands out on every side.
+PictureRect picture_rect(int screen_w, int screen_h, int pic_w, int pic_h, bool fit);
+
 class Canvas {
  public:
   const Image& image() const { return image_; }

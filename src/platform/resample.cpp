@@ -163,6 +163,37 @@ void filter_columns_sse2(const std::int16_t* row, int columns, int pairs, const 
 }
 #endif
 
+// One output pixel's weights in fixed point, 1.0 = 1 << kWeightBits: each real weight over the total,
+// rounded, the rounding leftovers given to the largest tap so that a flat colour stays exactly flat.
+void quantise_taps(const std::vector<double>& w, double total, std::int16_t* q) {
+  const int room = static_cast<int>(w.size());
+  int sum = 0, biggest = 0;
+  for (int k = 0; k < room; ++k) {
+    q[k] = static_cast<std::int16_t>(std::lround(w[k] / total * (1 << kWeightBits)));
+    sum += q[k];
+    if (q[k] > q[biggest]) biggest = k;
+  }
+  q[biggest] = static_cast<std::int16_t>(q[biggest] + ((1 << kWeightBits) - sum));
+}
+
+// Every pixel gets the same number of taps, its window kept inside the picture (trimming may have
+// moved a window's start to the right): rows of `room` weights become rows of `taps`.
+void equalise_taps(int source_size, int room, int taps, std::vector<std::int32_t>& start,
+                   std::vector<std::int16_t>& weight) {
+  const int count = static_cast<int>(start.size());
+  std::vector<std::int16_t> tmp(taps);
+  for (int i = 0; i < count; ++i) {
+    const std::int16_t* from = weight.data() + static_cast<std::size_t>(i) * room;
+    std::int16_t* to = weight.data() + static_cast<std::size_t>(i) * taps;
+    const int shift = std::max(0, start[i] + taps - source_size);  // window moved left by this
+    std::fill(tmp.begin(), tmp.end(), std::int16_t{0});
+    for (int k = 0; k + shift < taps; ++k) tmp[k + shift] = from[k];
+    std::copy(tmp.begin(), tmp.end(), to);
+    start[i] -= shift;
+  }
+  weight.resize(static_cast<std::size_t>(count) * taps);
+}
+
 }  // namespace
 
 PixelSpan covered_pixels(double pos, double size, int limit) {
@@ -204,14 +235,7 @@ int build_axis_filter(int source_size, double pos, double size, PixelSpan out, s
     if (total == 0) {  // cannot happen with a positive support, but keep the sum exact regardless
       q[std::clamp(static_cast<int>(std::lround(centre)), 0, source_size - 1) - first] = 1 << kWeightBits;
     } else {
-      int sum = 0, biggest = 0;
-      for (int k = 0; k < room; ++k) {
-        q[k] = static_cast<std::int16_t>(std::lround(w[k] / total * (1 << kWeightBits)));
-        sum += q[k];
-        if (q[k] > q[biggest]) biggest = k;
-      }
-      // Rounding leftovers go to the largest tap so a flat colour stays exactly flat.
-      q[biggest] = static_cast<std::int16_t>(q[biggest] + ((1 << kWeightBits) - sum));
+      quantise_taps(w, total, q);
     }
     // Taps that rounded to nothing at either end are dropped.
     int a = 0, z = room - 1;
@@ -224,21 +248,7 @@ int build_axis_filter(int source_size, double pos, double size, PixelSpan out, s
     start[i] = first + a;
     taps = std::max(taps, z - a + 1);
   }
-  // Every pixel gets the same number of taps, its window kept inside the picture (trimming may
-  // have moved a window's start to the right).
-  {
-    std::vector<std::int16_t> tmp(taps);
-    for (int i = 0; i < count; ++i) {
-      const std::int16_t* from = weight.data() + static_cast<std::size_t>(i) * room;
-      std::int16_t* to = weight.data() + static_cast<std::size_t>(i) * taps;
-      const int shift = std::max(0, start[i] + taps - source_size);  // window moved left by this
-      std::fill(tmp.begin(), tmp.end(), std::int16_t{0});
-      for (int k = 0; k + shift < taps; ++k) tmp[k + shift] = from[k];
-      std::copy(tmp.begin(), tmp.end(), to);
-      start[i] -= shift;
-    }
-    weight.resize(static_cast<std::size_t>(count) * taps);
-  }
+  equalise_taps(source_size, room, taps, start, weight);
   return taps;
 }
 

@@ -27,6 +27,7 @@ constexpr std::uint32_t NIF_TIP = 4;
 constexpr std::uint32_t WM_MOUSEMOVE = 0x200;
 
 constexpr std::int32_t HWND_TOPMOST = -1;
+constexpr std::int32_t HWND_NOTOPMOST = -2;
 constexpr std::uint32_t SWP_NOSIZE = 0x1;
 constexpr std::uint32_t SWP_NOMOVE = 0x2;
 constexpr std::uint32_t SWP_SHOWWINDOW = 0x40;

@@ -46,6 +46,31 @@ Form1::Form1(zel_vazu& main) : main_(main) {
   window.add(Label2);
   window.add(Label1);
 
+  lay_out();
+
+  // The initial choices, set before any handler is attached: they run no handling.
+  Option2.set_value(true);
+  Option3.set_value(true);
+  Option5.set_value(true);
+  HScroll1.set_value(60);
+
+  Command1.on_click = [this] { Command1_Click(); };
+  Command2.on_click = [this] { Command2_Click(); };
+  Command3.on_click = [this] { Command3_Click(); };
+  Command4.on_click = [this] { Command4_Click(); };
+  Command5.on_click = [this] { Command5_Click(); };
+  Option1.on_click = [this] { Option1_Click(); };
+  Option2.on_click = [this] { Option2_Click(); };
+  HScroll1.on_change = [this] { HScroll1_Change(); };
+  // Closing from the title bar only hides the dialog, as "閉じる" does: the choices stay.
+  window.on_query_unload = [this] {
+    Command2_Click();
+    return true;
+  };
+}
+
+// The controls' captions, places in twips and tips.
+void Form1::lay_out() {
   lay(Frame1, "Timer chenge", {2760, 0, 1575, 615}, kTipTimer);
   lay(Option1, "on", {240, 240, 495, 255}, kTipTimer);
   lay(Option2, "off", {840, 240, 615, 255}, kTipTimer);
@@ -68,26 +93,6 @@ Form1::Form1(zel_vazu& main) : main_(main) {
   Label3.set_font({"ＭＳ Ｐゴシック", 9, true, 128});
   lay(Label2, "", {240, 720, 2295, 255}, "");
   lay(Label1, "壁紙はチェンジしません", {240, 480, 2295, 255}, "");
-
-  // The initial choices, set before any handler is attached: they run no handling.
-  Option2.set_value(true);
-  Option3.set_value(true);
-  Option5.set_value(true);
-  HScroll1.set_value(60);
-
-  Command1.on_click = [this] { Command1_Click(); };
-  Command2.on_click = [this] { Command2_Click(); };
-  Command3.on_click = [this] { Command3_Click(); };
-  Command4.on_click = [this] { Command4_Click(); };
-  Command5.on_click = [this] { Command5_Click(); };
-  Option1.on_click = [this] { Option1_Click(); };
-  Option2.on_click = [this] { Option2_Click(); };
-  HScroll1.on_change = [this] { HScroll1_Change(); };
-  // Closing from the title bar only hides the dialog, as "閉じる" does: the choices stay.
-  window.on_query_unload = [this] {
-    Command2_Click();
-    return true;
-  };
 }
 
 PixelRect Form1::place_rect() {

@@ -19,41 +19,53 @@ class Form1 {
   // The tray's right press: show, focus "終了", place, topmost, focus the window.
   void open_from_tray();
 
-  platform::Window window{"Form1"};
-  platform::Frame Frame1{"Frame1"};
-  platform::OptionButton Option1{"Option1"};
-  platform::OptionButton Option2{"Option2"};
-  platform::Frame Frame2{"Frame2"};
-  platform::OptionButton Option4{"Option4"};
-  platform::OptionButton Option3{"Option3"};
-  platform::Frame Frame3{"Frame3"};
-  platform::OptionButton Option5{"Option5"};
-  platform::OptionButton Option6{"Option6"};
-  platform::Button Command3{"Command3"};
-  platform::PictureHolder Picture1{"Picture1"};
-  platform::Button Command4{"Command4"};
-  platform::Button Command5{"Command5"};
-  platform::Button Command2{"Command2"};
-  platform::Button Command1{"Command1"};
-  platform::Slider HScroll1{"HScroll1"};
-  platform::Label Label3{"Label3"};
-  platform::Label Label2{"Label2"};
-  platform::Label Label1{"Label1"};
+  // The controls, named as the program has always named them; the end-to-end driver finds them so.
+  platform::Window window{"Form1"};              // the settings dialog
+  platform::Frame Frame1{"Frame1"};              // "Timer chenge": the timed change's switch
+  platform::OptionButton Option1{"Option1"};     // timed change on
+  platform::OptionButton Option2{"Option2"};     // timed change off (the initial choice)
+  platform::Frame Frame2{"Frame2"};              // "Randam chenge": the random order's switch
+  platform::OptionButton Option4{"Option4"};     // random change on
+  platform::OptionButton Option3{"Option3"};     // random change off: the list in order (initial)
+  platform::Frame Frame3{"Frame3"};              // "Just fit": the fit's switch
+  platform::OptionButton Option5{"Option5"};     // fit to the screen on (initial)
+  platform::OptionButton Option6{"Option6"};     // fit off: the picture at its own size
+  platform::Button Command3{"Command3"};         // the icon button: change the wallpaper now
+  platform::PictureHolder Picture1{"Picture1"};  // the margin colour's swatch
+  platform::Button Command4{"Command4"};         // "BG color": choose the margin colour
+  platform::Button Command5{"Command5"};         // "メモ": open the memo window
+  platform::Button Command2{"Command2"};         // "閉じる": hide the dialog, the choices kept
+  platform::Button Command1{"Command1"};         // "終了": ask, then end the program
+  platform::Slider HScroll1{"HScroll1"};         // the interval of the timed change, 1 to 180 minutes
+  platform::Label Label3{"Label3"};              // the clock, "時間 hh:mm", or "--:--" while off
+  platform::Label Label2{"Label2"};              // the minutes left to the next change
+  platform::Label Label1{"Label1"};              // the interval, "N分間隔でチェンジします"
+
+  // The three switches by what they mean. Each frame always has exactly one of its two buttons
+  // selected; selecting one runs its click handling as a user's click would.
+  bool timer_on() const { return Option1.value(); }
+  bool random_change_on() const { return Option4.value(); }
+  bool fit_on() const { return Option5.value(); }
+  void set_timer_on(bool on) { (on ? Option1 : Option2).set_value(true); }
+  void set_random_change_on(bool on) { (on ? Option4 : Option3).set_value(true); }
+  void set_fit_on(bool on) { (on ? Option5 : Option6).set_value(true); }
 
   // The colour dialog keeps the colour last chosen in this run.
   std::uint32_t CommonDialog1_Color = 0;
 
   // Handlers.
-  void Command1_Click();
-  void Command2_Click();
-  void Command3_Click();
-  void Command4_Click();
-  void Command5_Click();
-  void Option1_Click();
-  void Option2_Click();
-  void HScroll1_Change();
+  void Command1_Click();   // quit, after asking
+  void Command2_Click();   // hide the dialog
+  void Command3_Click();   // change the wallpaper now
+  void Command4_Click();   // the colour dialog for the margin colour
+  void Command5_Click();   // open the memo window
+  void Option1_Click();    // timed change switched on: the timer runs, the labels show the count
+  void Option2_Click();    // timed change switched off: the timer stops, a due change is dropped
+  void HScroll1_Change();  // a new interval: the count starts again
 
  private:
+  void lay_out();
+
   zel_vazu& main_;
 };
 

@@ -49,6 +49,13 @@ class FieldReader {
   std::size_t at_ = 0;
 };
 
+// The file writes its three switches two ways: the timed change as 1 for on, the random change and
+// the fit as 0 for on.
+std::int32_t one_when_on(bool on) { return on ? 1 : 0; }
+std::int32_t zero_when_on(bool on) { return on ? 0 : 1; }
+bool on_when_not_zero(std::int32_t v) { return v != 0; }
+bool on_when_zero(std::int32_t v) { return v == 0; }
+
 bool is_interval(std::int32_t v) { return v >= 1 && v <= 180; }
 bool is_colour_part(std::int32_t v) { return v >= 0 && v <= 255; }
 
@@ -79,8 +86,16 @@ void zel_vazu::save_dat() {
   bg_b = static_cast<std::int32_t>((col / 65536) & 255);
 
   const std::array<std::int32_t, kFields> values{
-      i,    count_t, count_t2, form1.Option2.value() ? 0 : 1, form1.HScroll1.value(),
-      bg_r, bg_g,    bg_b,     form1.Option4.value() ? 0 : 1, form1.Option5.value() ? 0 : 1,
+      i,                                       // the picture position
+      count_t,                                 // the minute count
+      count_t2,                                // the interval
+      one_when_on(form1.timer_on()),           // timed change
+      form1.HScroll1.value(),                  // the slider
+      bg_r,                                    // the margin colour
+      bg_g,                                    //
+      bg_b,                                    //
+      zero_when_on(form1.random_change_on()),  // random change
+      zero_when_on(form1.fit_on()),            // fit to the screen
   };
   for (std::size_t f = 0; f < kFields; ++f) put32(bytes, f, values[f]);
 
@@ -118,11 +133,7 @@ void zel_vazu::load_dat() {
 
   // Timed change on or off; selecting runs the switch's own handling.
   if (!in.next(v)) return;
-  if (v != 0) {
-    form1.Option1.set_value(true);
-  } else {
-    form1.Option2.set_value(true);
-  }
+  form1.set_timer_on(on_when_not_zero(v));
 
   // The slider. A value it cannot take is refused and ends the reading; a new value runs the
   // new-interval handling, which starts the count again.
@@ -138,21 +149,11 @@ void zel_vazu::load_dat() {
   bg_col = static_cast<std::uint32_t>(bg_r + bg_g * 256 + bg_b * 65536);
   form1.Picture1.set_back_color(*bg_col);
 
-  // Random change: 0 is on.
+  // Random change, then fit to the screen.
   if (!in.next(v)) return;
-  if (v == 0) {
-    form1.Option4.set_value(true);
-  } else {
-    form1.Option3.set_value(true);
-  }
-
-  // Fit to screen: 0 is on.
+  form1.set_random_change_on(on_when_zero(v));
   if (!in.next(v)) return;
-  if (v == 0) {
-    form1.Option5.set_value(true);
-  } else {
-    form1.Option6.set_value(true);
-  }
+  form1.set_fit_on(on_when_zero(v));
 }
 
 }  // namespace zel

@@ -15,80 +15,82 @@ const char* const kPicturePatterns = "*.bmp;*.jpg;*.gif";
 }  // namespace
 
 void zel_vazu::vazu_c() {
-  // 1. The picture list, read afresh.
-  File1.set_path(folder_);
-  File1.set_pattern(kPicturePatterns);
-  File1.refresh(sys.files().list_folder(folder_));
-  const std::int32_t n = File1.list_count();
-
-  // 2. Nothing to show.
-  if (n == 0) {
+  const std::int32_t count = read_picture_list();
+  if (count == 0) {
     sys.message_box(
         "画像がありません\r\nzel_vazu.exeのあるフォルダ… " + folder_ + " に\r\n壁紙にしたい画像を入れてください",
         platform::MsgButtons::Ok, platform::MsgIcon::None, kProgramName);
     return;
   }
+  choose_next_position(count);
+  // A file that is no picture, or that turns out broken while drawn, ends the change with the
+  // wallpaper untouched; so does a bitmap that cannot be written.
+  if (!load_chosen_picture() || !compose_canvas()) return;
+  const std::string bitmap_path = data_folder() + "\\zel_vazu.bmp";
+  if (!store_bitmap(bitmap_path)) return;
+  // The wallpaper, then the settings file with the new position.
+  basVazu::set_vazu(sys, bitmap_path, "0");
+  save_dat();
+}
 
-  // 3. The new position: in about half of the changes a random other picture when random change is
-  // on, otherwise the next one in order.
+// The picture list, read afresh from the program folder; how many pictures it holds.
+std::int32_t zel_vazu::read_picture_list() {
+  File1.set_path(folder_);
+  File1.set_pattern(kPicturePatterns);
+  File1.refresh(sys.files().list_folder(folder_));
+  return File1.list_count();
+}
+
+// The new position, kept in `i` and selected in the list: in about half of the changes a random
+// other picture when random change is on, otherwise the next one in order.
+void zel_vazu::choose_next_position(std::int32_t count) {
   sys.randomize();
   const int coin = static_cast<int>(2 * sys.rnd());
   std::int32_t p = 0;
-  if (coin == 0 && form1.Option4.value()) {
+  if (coin == 0 && form1.random_change_on()) {
     sys.randomize();
     for (int tries = 0;; ++tries) {
-      p = static_cast<std::int32_t>(n * sys.rnd());
-      if (p >= n) p = n - 1;  // guards a generator that returns 1.0
+      p = static_cast<std::int32_t>(count * sys.rnd());
+      if (p >= count) p = count - 1;  // guards a generator that returns 1.0
       if (tries > 10 || p != i) break;
     }
   } else {
     // A position left from an earlier list, beyond the end or below zero, wraps to the start.
-    i = (i < 0 || i >= n - 1) ? 0 : i + 1;
+    i = (i < 0 || i >= count - 1) ? 0 : i + 1;
     p = i;
   }
   i = p;
   File1.set_list_index(p);
+}
 
-  // 4. The picture; a file that is no picture ends the change here, the wallpaper untouched.
-  const std::string picture_path = folder_ + "\\" + File1.file_name();
-  Picture2.set_picture(sys.load_picture(picture_path));
-  if (!Picture2.picture()) return;
+// The picture at the chosen position into Picture2; false when the file is no picture.
+bool zel_vazu::load_chosen_picture() {
+  Picture2.set_picture(sys.load_picture(folder_ + "\\" + File1.file_name()));
+  return Picture2.picture() != nullptr;
+}
 
-  // 5.–6. A canvas the size of the screen.
+// A canvas the size of the screen, the margin colour over all of it, then the picture at its own
+// size or fitted with its proportions kept, centred. The decoded picture is let go right after
+// drawing; false when it could not be decoded.
+bool zel_vazu::compose_canvas() {
   const platform::Size screen = sys.screen_pixels();
-  const double d = screen.width, e = screen.height;
-  Picture1.canvas().resize(screen.width, screen.height);
+  platform::Canvas& canvas = Picture1.canvas();
+  canvas.resize(screen.width, screen.height);
+  const platform::PictureRect at = platform::picture_rect(screen.width, screen.height, Picture2.picture()->width(),
+                                                          Picture2.picture()->height(), form1.fit_on());
+  canvas.fill(0, 0, screen.width - 1, screen.height - 1, bg_col.value_or(0));
+  const bool drawn = canvas.draw(*Picture2.picture(), at.x, at.y, at.w, at.h);
+  Picture2.set_picture(nullptr);
+  return drawn;
+}
 
-  // 7.–9. The picture at its own size, or fitted with its proportions kept, centred.
-  double w = Picture2.picture()->width();
-  double h = Picture2.picture()->height();
-  if (form1.Option5.value()) {
-    h = h * d / w;
-    w = d;
-    if (h > e) {
-      w = w * e / h;
-      h = e;
-    }
-  }
-  const double x = (d - w) / 2, y = (e - h) / 2;
-
-  // 10.–11. The margin colour over the whole canvas, then the picture.
-  Picture1.canvas().fill(0, 0, screen.width - 1, screen.height - 1, bg_col.value_or(0));
-  const bool drawn = Picture1.canvas().draw(*Picture2.picture(), x, y, w, h);
-  Picture2.set_picture(nullptr);  // the decoded picture is not needed past drawing
-  if (!drawn) return;
-
-  // 12. The bitmap, replaced whole.
-  const std::string bitmap_path = data_folder() + "\\zel_vazu.bmp";
+// The canvas as one bitmap file, replaced whole.
+bool zel_vazu::store_bitmap(const std::string& bitmap_path) {
   const auto header = Picture1.canvas().bmp_header();
   const auto& pixels = Picture1.canvas().image().data;
   const std::array<std::span<const std::uint8_t>, 2> parts{std::span<const std::uint8_t>(header),
                                                            std::span<const std::uint8_t>(pixels)};
-  if (!sys.files().write_replace(bitmap_path, parts)) return;
-
-  // 13.–14. The wallpaper, then the settings file.
-  basVazu::set_vazu(sys, bitmap_path, "0");
-  save_dat();
+  return sys.files().write_replace(bitmap_path, parts);
 }
 
 }  // namespace zel

@@ -1,6 +1,8 @@
 // The toolkit's control semantics, the same for every backend.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "platform/controls.h"
 #include "platform/random.h"
 
@@ -46,12 +48,12 @@ struct Radio : ::testing::Test {
   OptionButton a{"a"}, b{"b"}, c{"c"}, d{"d"};
   int clicks_a = 0, clicks_b = 0, clicks_c = 0;
   Radio() {
-    w.add(f1);
-    w.add(a, &f1);
-    w.add(b, &f1);
-    w.add(f2);
-    w.add(c, &f2);
-    w.add(d, &f2);
+    // Two frames of two buttons each; b and d selected before any handling is attached.
+    for (auto [frame, first, second] : {std::tuple{&f1, &a, &b}, std::tuple{&f2, &c, &d}}) {
+      w.add(*frame);
+      w.add(*first, frame);
+      w.add(*second, frame);
+    }
     b.set_value(true);
     d.set_value(true);
     a.on_click = [this] { ++clicks_a; };

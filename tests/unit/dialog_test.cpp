@@ -1,4 +1,4 @@
-// The settings dialog: layout, initial choices, placement, closing and the colour button.
+// The settings dialog: texts, initial choices, placement, closing and the colour button.
 #include "harness.h"
 
 namespace zel::test {
@@ -12,49 +12,46 @@ class DialogTest : public ProgramTest {
   }
 };
 
-TEST_F(DialogTest, LayoutCaptionsAndTooltips) {
+TEST_F(DialogTest, CaptionsTooltipsAndStyle) {
   auto& f = start().form1;
   EXPECT_EQ(f.window.caption(), "ルポタ設定ダイアログ\u3000" + kAuthorCredit);
-  EXPECT_EQ(f.window.bounds().width, 7200);
-  EXPECT_EQ(f.window.bounds().height, 1425);
   EXPECT_TRUE(f.window.style().control_box);
   EXPECT_FALSE(f.window.style().min_button);
   EXPECT_FALSE(f.window.style().max_button);
 
+  // The places are checked by the layout's rules and its key numbers (layout_test.cpp); the texts
+  // here.
   struct Row {
     platform::Control* c;
     const char* caption;
-    int left, top, width, height;
     const char* tip;
   } rows[] = {
-      {&f.Frame1, "Timer chenge", 2760, 0, 1575, 615, "設定した時間で壁紙がチェンジします。"},
-      {&f.Option1, "on", 240, 240, 495, 255, "設定した時間で壁紙がチェンジします。"},
-      {&f.Option2, "off", 840, 240, 615, 255, "設定した時間で壁紙がチェンジします。"},
-      {&f.Frame2, "Randam chenge", 4440, 0, 1575, 615, "壁紙をランダムでチェンジします。"},
-      {&f.Option4, "on", 240, 240, 495, 255, "壁紙をランダムでチェンジします。"},
-      {&f.Option3, "off", 840, 240, 615, 255, "壁紙をランダムでチェンジします。"},
-      {&f.Frame3, "Just fit", 4440, 720, 1575, 615, "画面に壁紙を自動でフィットさせます。"},
-      {&f.Option5, "on", 240, 240, 495, 255, "画面に壁紙を自動でフィットさせます。"},
-      {&f.Option6, "off", 840, 240, 615, 255, "画面に壁紙を自動でフィットさせます。"},
-      {&f.Command3, "", 6360, 0, 735, 615, "強制的に壁紙をチェンジします。"},
-      {&f.Picture1, "", 2760, 720, 855, 375, "余白部分の色です。"},
-      {&f.Command4, "BG color", 2760, 1080, 855, 255, "余白部分の色を設定します。"},
-      {&f.Command5, "メモ", 3720, 720, 615, 615, "メモ画面を起動します。"},
-      {&f.Command2, "閉じる", 6120, 720, 975, 255, "このダイアログを閉じるだけです。"},
-      {&f.Command1, "終了", 6120, 1080, 975, 255, "常駐を終了します。"},
-      {&f.HScroll1, "", 120, 960, 2535, 255, ""},
-      {&f.Label3, "時間 --:--", 120, 120, 2055, 255, ""},
-      {&f.Label2, "", 240, 720, 2295, 255, ""},
-      {&f.Label1, "壁紙はチェンジしません", 240, 480, 2295, 255, ""},
+      {&f.Frame1, "Timer chenge", "設定した時間で壁紙がチェンジします。"},
+      {&f.Option1, "on", "設定した時間で壁紙がチェンジします。"},
+      {&f.Option2, "off", "設定した時間で壁紙がチェンジします。"},
+      {&f.Frame2, "Randam chenge", "壁紙をランダムでチェンジします。"},
+      {&f.Option4, "on", "壁紙をランダムでチェンジします。"},
+      {&f.Option3, "off", "壁紙をランダムでチェンジします。"},
+      {&f.Frame3, "Just fit", "画面に壁紙を自動でフィットさせます。"},
+      {&f.Option5, "on", "画面に壁紙を自動でフィットさせます。"},
+      {&f.Option6, "off", "画面に壁紙を自動でフィットさせます。"},
+      {&f.Command3, "", "強制的に壁紙をチェンジします。"},
+      {&f.Picture1, "", "余白部分の色です。"},
+      {&f.Command4, "BG color", "余白部分の色を設定します。"},
+      {&f.Command5, "メモ", "メモ画面を起動します。"},
+      {&f.Command2, "閉じる", "このダイアログを閉じるだけです。"},
+      {&f.Command1, "終了", "常駐を終了します。"},
+      {&f.HScroll1, "", ""},
+      {&f.Label3, "時間 --:--", ""},
+      {&f.Label2, "", ""},
+      {&f.Label1, "壁紙はチェンジしません", ""},
   };
+  EXPECT_EQ(f.window.controls().size(), std::size(rows));  // every control is in the table
   for (const auto& r : rows) {
     SCOPED_TRACE(r.c->name());
     EXPECT_EQ(r.c->caption(), r.caption);
-    EXPECT_EQ(r.c->bounds().left, r.left);
-    EXPECT_EQ(r.c->bounds().top, r.top);
-    EXPECT_EQ(r.c->bounds().width, r.width);
-    EXPECT_EQ(r.c->bounds().height, r.height);
     EXPECT_EQ(r.c->tooltip(), r.tip);
+    EXPECT_EQ(r.c->window(), &f.window);
   }
   EXPECT_EQ(f.Option1.container(), &f.Frame1);
   EXPECT_EQ(f.Option3.container(), &f.Frame2);

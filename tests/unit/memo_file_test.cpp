@@ -90,8 +90,9 @@ TEST_F(MemoFileTest, ANonEmptyMemoOpensTheWindowAtStart) {
   EXPECT_EQ(z.memo.window.caption(), "今日は31.04.09です");
   EXPECT_EQ(z.memo.window.focused(), &z.memo.Text1);
   // The start path neither raises the window nor calls SetFocus.
+  EXPECT_FALSE(sys.memory_calls().is_topmost(z.memo.window.handle()));
+  EXPECT_EQ(sys.memory_calls().focused(), 0u);
   EXPECT_TRUE(sys.memory_calls().window_pos.empty());
-  EXPECT_TRUE(sys.memory_calls().focus.empty());
 }
 
 // Texts as the box holds them (UTF-8, CR LF) go out at quitting and come back at the next start

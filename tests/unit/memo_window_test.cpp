@@ -17,7 +17,7 @@ class MemoWindowTest : public ProgramTest {
   }
 };
 
-TEST_F(MemoWindowTest, LayoutAndStyle) {
+TEST_F(MemoWindowTest, TextsStyleAndTheButtonsBelowTheText) {
   auto& z = make();
   auto& m = z.memo;
   EXPECT_EQ(m.window.caption(), "メモ");
@@ -27,35 +27,34 @@ TEST_F(MemoWindowTest, LayoutAndStyle) {
   EXPECT_FALSE(m.window.style().max_button);
   EXPECT_FALSE(m.window.style().icon.empty());
   EXPECT_NE(m.window.style().icon, z.PIC.icon());
-  EXPECT_EQ(m.window.bounds().width, 6030);
-  EXPECT_EQ(m.window.bounds().height, 7830);
   EXPECT_TRUE(m.Text1.multi_line);
   EXPECT_TRUE(m.Text1.vertical_scroll);
   EXPECT_FALSE(m.Text1.border);
   EXPECT_EQ(m.Text1.back_color, 0x8000000Fu);
 
+  // The places are checked by the layout's rules and its key numbers (layout_test.cpp); the order
+  // of the buttons along the bottom and the texts here.
   struct Case {
     platform::Control* control;
-    platform::Bounds bounds;
     std::string caption, tooltip;
   } cases[] = {
-      {&m.Text1, {120, 0, 5775, 7455}, "", ""},
-      {&m.Command2, {0, 7560, 1695, 255}, "今日のバックアップ", "メモのバックアップをzel_vazuのフォルダに取ります。"},
-      {&m.Command3, {1800, 7560, 855, 255}, "Today", "ｃｔｒｌ+T でクリップボードに日付のみ転送…"},
-      {&m.Command1, {5040, 7560, 855, 255}, "閉じる", "ｃｔｒｌ+Retrun"},
+      {&m.Text1, "", ""},
+      {&m.Command2, "今日のバックアップ", "メモのバックアップをzel_vazuのフォルダに取ります。"},
+      {&m.Command3, "Today", "ｃｔｒｌ+T でクリップボードに日付のみ転送…"},
+      {&m.Command1, "閉じる", "ｃｔｒｌ+Retrun"},
   };
+  EXPECT_EQ(m.window.controls().size(), std::size(cases));
   for (const auto& c : cases) {
-    const auto& b = c.control->bounds();
-    EXPECT_EQ(b.left, c.bounds.left) << c.control->name();
-    EXPECT_EQ(b.top, c.bounds.top) << c.control->name();
-    EXPECT_EQ(b.width, c.bounds.width) << c.control->name();
-    EXPECT_EQ(b.height, c.bounds.height) << c.control->name();
+    SCOPED_TRACE(c.control->name());
     if (c.control != &m.Text1) {
-      EXPECT_EQ(c.control->caption(), c.caption) << c.control->name();
+      EXPECT_EQ(c.control->caption(), c.caption);
+      EXPECT_GE(c.control->bounds().top, m.Text1.bounds().top + m.Text1.bounds().height);  // below the text
     }
-    EXPECT_EQ(c.control->tooltip(), c.tooltip) << c.control->name();
-    EXPECT_EQ(c.control->window(), &m.window) << c.control->name();
+    EXPECT_EQ(c.control->tooltip(), c.tooltip);
+    EXPECT_EQ(c.control->window(), &m.window);
   }
+  EXPECT_LT(m.Command2.bounds().left, m.Command3.bounds().left);
+  EXPECT_LT(m.Command3.bounds().left, m.Command1.bounds().left);
 }
 
 // Left = screen width - (Wm + Wm / 8), top = screen height - (Hm + Hd + Hd / 4), in twips: at
@@ -116,17 +115,19 @@ TEST_F(MemoWindowTest, OpeningFromTheTrayPlacesRaisesAndFocuses) {
   EXPECT_EQ(z.memo.window.focused(), &z.memo.Text1);
   EXPECT_EQ(z.memo.window.bounds().left, placed.left);
   EXPECT_EQ(z.memo.window.bounds().top, placed.top);
+  EXPECT_NE(z.memo.window.handle(), 0u);
+  EXPECT_TRUE(sys.memory_calls().is_topmost(z.memo.window.handle()));
+  EXPECT_FALSE(sys.memory_calls().is_topmost(z.form1.window.handle()));
+  EXPECT_EQ(sys.memory_calls().focused(), z.memo.window.handle());
+  // Two calls and no more: raised without being moved or sized there (the place is the window's
+  // own), then focused.
   EXPECT_EQ(sys.memory_calls().log, (std::vector<std::string>{"SetWindowPos", "SetFocus"}));
   const auto& pos = sys.memory_calls().window_pos.back();
-  EXPECT_EQ(pos.hwnd, z.memo.window.handle());
-  EXPECT_NE(pos.hwnd, 0u);
-  EXPECT_EQ(pos.insert_after, -1);
   EXPECT_EQ(pos.x, 0);
   EXPECT_EQ(pos.y, 0);
   EXPECT_EQ(pos.cx, 0);
   EXPECT_EQ(pos.cy, 0);
   EXPECT_EQ(pos.flags, 0x43u);
-  EXPECT_EQ(sys.memory_calls().focus.back(), z.memo.window.handle());
 }
 
 TEST_F(MemoWindowTest, TheCaptionKeepsTheDateOfTheLastOpening) {

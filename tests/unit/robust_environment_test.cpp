@@ -73,7 +73,7 @@ TEST_F(EnvironmentTest, AReadOnlyProgramFolderAtTheFirstStart) {
   sys.messages.clear();
   quit(z);
   EXPECT_EQ(message_texts(), (std::vector<std::string>{kSettingsSaveFailed, kMemoSaveFailed}));
-  EXPECT_TRUE(sys.memory_calls().tray.back().message == platform::NIM_DELETE);
+  EXPECT_FALSE(sys.memory_calls().tray_icon_present());
 }
 
 // The data folder deleted under the running program: the next change cannot write the bitmap and

@@ -154,6 +154,15 @@ TEST_F(PlacementTest, BothWindowsStandAtTheScreensBottomRightAtEveryScale) {
     EXPECT_EQ(m.top, c.memo.top);
     EXPECT_EQ(m.right, c.memo.right);
     EXPECT_EQ(m.bottom, c.memo.bottom);
+    // Whatever the numbers: both windows on the screen, the memo window on the dialog's top edge
+    // unless that would take it past the screen's top.
+    EXPECT_GE(m.top, 0);
+    EXPECT_LE(d.right, c.screen.width);
+    EXPECT_LE(d.bottom, c.screen.height);
+    EXPECT_LE(m.right, c.screen.width);
+    if (m.top > 0) {
+      EXPECT_EQ(m.bottom, d.top);
+    }
     // The sizes in twips are the layout's, whatever the scale.
     EXPECT_EQ(z.form1.window.bounds().width, 7200);
     EXPECT_EQ(z.memo.window.bounds().height, 7830);

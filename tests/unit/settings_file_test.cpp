@@ -24,6 +24,18 @@ std::vector<std::uint8_t> fields(std::initializer_list<std::int32_t> values) {
   return b;
 }
 
+// A program folder of one table row's own, with the data folder an earlier run made, at a clock.
+struct RowPlace {
+  explicit RowPlace(const platform::DateTime& clock) {
+    sys.clock = clock;
+    std::filesystem::create_directories(folder.path() / "zel");
+  }
+  std::filesystem::path path() const { return folder.path(); }
+
+  TempFolder folder;
+  platform::memory::MemoryPlatform sys{folder.str()};
+};
+
 class SettingsFileTest : public ProgramTest {
  protected:
   std::filesystem::path dat() const { return data("zel_vazu.dat"); }
@@ -125,10 +137,8 @@ TEST_F(SettingsFileTest, RoundTrip) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    TempFolder place;
-    platform::memory::MemoryPlatform p(place.str());
-    p.clock = sys.clock;
-    std::filesystem::create_directories(place.path() / "zel");
+    RowPlace place(sys.clock);
+    auto& p = place.sys;
     write_bytes(place.path() / "a.bmp", make_bmp(4, 4, 0xFFu));
     std::vector<std::uint8_t> saved;
     {
@@ -153,7 +163,7 @@ TEST_F(SettingsFileTest, RoundTrip) {
     }
     // The next run reads it; without pictures its own change writes nothing.
     std::filesystem::remove(place.path() / "a.bmp");
-    platform::memory::MemoryPlatform next(place.str());
+    platform::memory::MemoryPlatform next(place.folder.str());
     next.clock = sys.clock;
     zel_vazu z(next);
     z.start();
@@ -210,10 +220,8 @@ TEST_F(SettingsFileTest, ReadingAppliesThroughTheControls) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    TempFolder place;
-    platform::memory::MemoryPlatform p(place.str());
-    p.clock = sys.clock;
-    std::filesystem::create_directories(place.path() / "zel");
+    RowPlace place(sys.clock);
+    auto& p = place.sys;
     write_bytes(place.path() / "zel" / "zel_vazu.dat",
                 fields({2, r.count_t, r.interval, r.timed, r.interval, 0x11, 0x22, 0x33, 0, 1}));
     zel_vazu z(p);
@@ -316,10 +324,8 @@ TEST_F(SettingsFileTest, ShortAndDamagedFiles) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    TempFolder place;
-    platform::memory::MemoryPlatform p(place.str());
-    p.clock = sys.clock;
-    std::filesystem::create_directories(place.path() / "zel");
+    RowPlace place(sys.clock);
+    auto& p = place.sys;
     std::vector<std::int32_t> v = good;
     if (r.bad_field >= 0) v[r.bad_field] = r.bad_value;
     std::vector<std::uint8_t> bytes;
@@ -486,9 +492,8 @@ TEST_F(SettingsFileTest, AnUnfinishedChangeDoesNotWriteIt) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    TempFolder place;
-    platform::memory::MemoryPlatform p(place.str());
-    std::filesystem::create_directories(place.path() / "zel");
+    RowPlace place(sys.clock);
+    auto& p = place.sys;
     if (r.file) write_bytes(place.path() / r.file, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'});
     zel_vazu z(p);
     z.start();

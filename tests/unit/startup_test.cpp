@@ -17,6 +17,7 @@ TEST_F(StartupTest, ASecondInstanceEndsSilentlyBeforeTheTray) {
   EXPECT_TRUE(sys.ended);
   EXPECT_FALSE(z.running());
   EXPECT_TRUE(sys.memory_calls().log.empty());
+  EXPECT_FALSE(sys.memory_calls().tray_icon_present());
   EXPECT_TRUE(sys.messages.empty());
   EXPECT_TRUE(sys.realized.empty());
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "zel"));
@@ -27,6 +28,7 @@ TEST_F(StartupTest, StartAddsTheTrayIconAndLeavesEverythingHidden) {
   picture("a.bmp", 8, 8, 0xFF);
   auto& z = start();
   EXPECT_TRUE(z.running());
+  EXPECT_TRUE(sys.memory_calls().tray_icon_present());
   ASSERT_FALSE(sys.memory_calls().tray.empty());
   const auto& add = sys.memory_calls().tray.front();
   EXPECT_EQ(add.message, platform::NIM_ADD);
@@ -81,6 +83,7 @@ TEST_F(StartupTest, QuitAsksAndCancelKeepsTheProgramRunning) {
   EXPECT_EQ(ask.caption, "zel_vazu");
   EXPECT_TRUE(z.running());
   EXPECT_FALSE(sys.ended);
+  EXPECT_TRUE(sys.memory_calls().tray_icon_present());
   EXPECT_EQ(sys.memory_calls().tray.size(), tray_calls);
 }
 
@@ -92,6 +95,8 @@ TEST_F(StartupTest, QuitWithOkRemovesTheIconWithTheRecordAsAddedAndEnds) {
   z.form1.Command1.user_click();
   EXPECT_FALSE(z.running());
   EXPECT_TRUE(sys.ended);
+  EXPECT_FALSE(sys.memory_calls().tray_icon_present());
+  // Removed with the very record it was added with.
   const auto& tray = sys.memory_calls().tray;
   ASSERT_EQ(tray.size(), 2u);
   EXPECT_EQ(tray[1].message, platform::NIM_DELETE);

@@ -42,17 +42,50 @@ TEST_F(TrayTest, RightPressShowsFocusesPlacesAndRaisesTheDialog) {
   // 800 - (480 + 60) = 260 and 600 - (95 + 24) = 481 pixels at 96 dpi.
   EXPECT_EQ(f.window.bounds().left, 260 * 15);
   EXPECT_EQ(f.window.bounds().top, 481 * 15);
+  EXPECT_TRUE(sys.memory_calls().is_topmost(f.window.handle()));
+  EXPECT_FALSE(sys.memory_calls().is_topmost(z.memo.window.handle()));
+  EXPECT_EQ(sys.memory_calls().focused(), f.window.handle());
+  // Two calls and no more: raised without being moved or sized there, then focused.
   EXPECT_EQ(sys.memory_calls().log, (std::vector<std::string>{"SetWindowPos", "SetFocus"}));
-  const auto& pos = sys.memory_calls().window_pos.back();
-  EXPECT_EQ(pos.hwnd, f.window.handle());
-  EXPECT_EQ(pos.insert_after, -1);
-  EXPECT_EQ(pos.flags, 0x43u);
-  EXPECT_EQ(sys.memory_calls().focus.back(), f.window.handle());
-  // Pressed again while open: placed again and raised again.
+  EXPECT_EQ(sys.memory_calls().window_pos.back().flags, 0x43u);
+  // Pressed again while open, after the focus went elsewhere: placed again, raised and focused again.
   f.Command2.set_focus();
+  sys.memory_calls().SetFocus(z.memo.window.handle());
   z.PIC_MouseMove(0, 0, 0x204, 0);
   EXPECT_EQ(f.window.focused(), &f.Command1);
+  EXPECT_EQ(sys.memory_calls().focused(), f.window.handle());
   EXPECT_EQ(sys.memory_calls().window_pos.size(), 2u);
+}
+
+// The in-memory backend's state, which the tests above read: what the calls leave behind, not only
+// that they were made.
+TEST(MemoryCallsState, FollowsTheTrayTheTopmostWindowsAndTheFocus) {
+  platform::memory::MemoryCalls calls;
+  platform::NotifyIconDataA icon;
+  icon.hWnd = 0x1001;
+  icon.uID = 1;
+  EXPECT_FALSE(calls.tray_icon_present());
+  calls.Shell_NotifyIconA(platform::NIM_ADD, icon);
+  EXPECT_TRUE(calls.tray_icon_present());
+  platform::NotifyIconDataA other = icon;
+  other.uID = 2;
+  calls.Shell_NotifyIconA(platform::NIM_DELETE, other);  // another icon's removal
+  EXPECT_TRUE(calls.tray_icon_present());
+  calls.Shell_NotifyIconA(platform::NIM_DELETE, icon);
+  EXPECT_FALSE(calls.tray_icon_present());
+
+  calls.SetWindowPos(0x2001, platform::HWND_TOPMOST, 0, 0, 0, 0, 0x43);
+  calls.SetWindowPos(0x2002, platform::HWND_TOPMOST, 0, 0, 0, 0, 0x43);
+  calls.SetWindowPos(0x2001, platform::HWND_NOTOPMOST, 0, 0, 0, 0, 0x43);
+  EXPECT_FALSE(calls.is_topmost(0x2001));
+  EXPECT_TRUE(calls.is_topmost(0x2002));
+
+  EXPECT_EQ(calls.focused(), 0u);
+  EXPECT_EQ(calls.SetFocus(0x2001), 0u);
+  EXPECT_EQ(calls.SetFocus(0x2002), 0x2001u);  // the window that had the focus
+  EXPECT_EQ(calls.focused(), 0x2002u);
+  // The log is kept beside the state.
+  EXPECT_EQ(calls.log.size(), 8u);
 }
 
 }  // namespace

@@ -26,11 +26,12 @@ class SelectionTest : public WallpaperTest, public ::testing::WithParamInterface
 
 TEST_P(SelectionTest, ChoosesThePosition) {
   const auto& c = GetParam();
+  SCOPED_TRACE(c.what);
   earlier_run();
   for (int k = 0; k < c.n; ++k) picture(std::string(1, static_cast<char>('a' + k)) + ".bmp", 4, 4, 0x10u * k);
   auto& z = make();
   z.i = c.i_before;
-  if (c.random_on) z.form1.Option4.set_value(true);
+  z.form1.set_random_change_on(c.random_on);
   sys.random_values.assign(c.draws.begin(), c.draws.end());
   z.vazu_c();
   EXPECT_EQ(z.i, c.expected);
@@ -38,8 +39,6 @@ TEST_P(SelectionTest, ChoosesThePosition) {
   EXPECT_EQ(sys.random_values.size(), c.draws_left);
   EXPECT_EQ(sys.memory_calls().wallpaper.size(), 1u);
 }
-
-const std::vector<double> k13(13, 0.1);
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SelectionTest,
@@ -54,14 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"random draws again while it hits the current one", 4, 1, true, {0.2, 0.3, 0.3, 0.9}, 3, 0},
         SelectionCase{"n = 1 random: twelve draws, then 0", 1, 0, true, std::vector<double>(13, 0.1), 0, 0},
         SelectionCase{"the twelfth draw is taken even when it is the current one", 2, 0, true,
-                      std::vector<double>(14, 0.1), 0, 1}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                      std::vector<double>(14, 0.1), 0, 1}));
 
 TEST_F(WallpaperTest, RandomChangeTakesAboutHalfInOrder) {
   earlier_run();
   for (int k = 0; k < 10; ++k) picture(std::string("p").append(std::to_string(k)).append(".bmp"), 2, 2, 0);
   auto& z = make();
-  z.form1.Option4.set_value(true);
+  z.form1.set_random_change_on(true);
   int in_order = 0, same = 0;
   for (int k = 0; k < 400; ++k) {
     const int before = z.i;
@@ -192,7 +190,7 @@ TEST_P(GeometryTest, PictureLandsInItsRectangleWithMarginsAround) {
   picture("p.bmp", c.pw, c.ph, 0x0000FF);  // red
   auto& z = make();
   z.bg_col = 0xFF0000;  // blue
-  if (!c.fit) z.form1.Option6.set_value(true);
+  z.form1.set_fit_on(c.fit);
   z.vazu_c();
   const auto b = bitmap();
   ASSERT_EQ(bmp_width(b), 64);
@@ -213,8 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GeometryCase{"fitted portrait: bands left and right", 10, 20, true, 20, 0, 43, 47},
                       GeometryCase{"fitted smaller of the screen's shape: enlarged to fill", 16, 12, true, 0, 0, 63,
                                    47},
-                      GeometryCase{"fitted larger: reduced", 640, 120, true, 0, 18, 63, 29}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                      GeometryCase{"fitted larger: reduced", 640, 120, true, 0, 18, 63, 29}));
 
 // Photos stored on their side or upside down with an Exif orientation: fitted and centred as they
 // stand, like the upright photo (up to JPEG noise), with the margins where the upright one has them.
@@ -268,7 +265,7 @@ TEST_F(WallpaperTest, ALargerCentredPictureIsCutEvenlyAndDrawnAtItsOwnSize) {
   write_bytes(folder.path() / "p.bmp",
               make_bmp(100, 60, [](int x, int y) { return static_cast<std::uint32_t>(x | (y << 8)); }));
   auto& z = make();
-  z.form1.Option6.set_value(true);
+  z.form1.set_fit_on(false);
   z.vazu_c();
   const auto b = bitmap();
   for (int y = 0; y < 48; ++y)
@@ -281,7 +278,7 @@ TEST_F(WallpaperTest, TheMarginIsBlackUntilAColourIsChosenAndTheNextChangeRemove
   picture("a.bmp", 8, 8, 0xFFFFFF);
   picture("b.bmp", 4, 4, 0x00FF00);
   auto& z = make();
-  z.form1.Option6.set_value(true);
+  z.form1.set_fit_on(false);
   z.i = 1;
   z.vazu_c();  // a.bmp, 8 x 8 in the middle
   auto b = bitmap();

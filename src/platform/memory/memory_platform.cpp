@@ -46,6 +46,8 @@ std::string hkey_name(HKey k) { return k == HKEY_CURRENT_USER ? "HKCU" : "HKEY("
 std::int32_t MemoryCalls::Shell_NotifyIconA(std::uint32_t dwMessage, const NotifyIconDataA& data) {
   tray.push_back({dwMessage, data});
   log.push_back("Shell_NotifyIconA");
+  if (dwMessage == NIM_ADD) tray_icons_.insert({data.hWnd, data.uID});
+  if (dwMessage == NIM_DELETE) tray_icons_.erase({data.hWnd, data.uID});
   return 1;
 }
 
@@ -53,13 +55,17 @@ std::int32_t MemoryCalls::SetWindowPos(std::uint32_t hWnd, std::int32_t hWndInse
                                        std::uint32_t wFlags) {
   window_pos.push_back({hWnd, hWndInsertAfter, x, y, cx, cy, wFlags});
   log.push_back("SetWindowPos");
+  if (hWndInsertAfter == HWND_TOPMOST) topmost_.insert(hWnd);
+  if (hWndInsertAfter == HWND_NOTOPMOST) topmost_.erase(hWnd);
   return 1;
 }
 
 std::uint32_t MemoryCalls::SetFocus(std::uint32_t hWnd) {
   focus.push_back(hWnd);
   log.push_back("SetFocus");
-  return 0;
+  const std::uint32_t before = focused_;
+  focused_ = hWnd;
+  return before;
 }
 
 std::int32_t MemoryCalls::SystemParametersInfoA(std::uint32_t uAction, std::uint32_t uParam,

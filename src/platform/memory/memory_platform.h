@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -36,6 +37,9 @@ class PosixFiles : public Files {
   // Called with the folder after every listing, before its names are handed out: what it does to
   // the files happens between the listing and what follows it.
   std::function<void(const std::string&)> after_list;
+  // Each file is flushed to the disk before it is renamed over the target; a benchmark clears this
+  // to time the rest of the write on its own.
+  bool flush_to_disk = true;
   int writes = 0;
 };
 
@@ -80,6 +84,15 @@ class MemoryCalls : public SystemCalls {
                               const std::uint8_t* lpData, std::uint32_t cbData) override;
   std::int32_t RegCloseKey(HKey hKey) override;
 
+  // What the calls left behind, as the program would read it back from the system.
+  // An icon is in the tray from NIM_ADD to NIM_DELETE of its window and number.
+  bool tray_icon_present() const { return !tray_icons_.empty(); }
+  // A window is topmost from SetWindowPos with HWND_TOPMOST to one with HWND_NOTOPMOST.
+  bool is_topmost(std::uint32_t hwnd) const { return topmost_.count(hwnd) != 0; }
+  // The window SetFocus last gave the focus to; 0 before any.
+  std::uint32_t focused() const { return focused_; }
+
+  // Every call with its arguments, in order.
   std::vector<TrayCall> tray;
   std::vector<WindowPosCall> window_pos;
   std::vector<std::uint32_t> focus;
@@ -92,6 +105,9 @@ class MemoryCalls : public SystemCalls {
   std::vector<std::string> log;
 
  private:
+  std::set<std::pair<std::uint32_t, std::uint32_t>> tray_icons_;  // window and number of each icon
+  std::set<std::uint32_t> topmost_;
+  std::uint32_t focused_ = 0;
   std::map<HKey, std::string> open_keys_;
   HKey next_key_ = 0x100;
 };

@@ -59,7 +59,7 @@ bool PosixFiles::write_replace(const std::string& path, std::span<const std::spa
         done += static_cast<std::size_t>(n);
     }
   }
-  ok = ok && ::fsync(fd) == 0;
+  ok = ok && (!flush_to_disk || ::fsync(fd) == 0);
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
