@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "support/bmp_file.h"
+#include "support/gif_file.h"
 
 namespace zel::bench {
 namespace {
@@ -101,34 +102,27 @@ bool write_gif(const std::string& path, const std::vector<std::uint8_t>& rgb, in
       for (int b = 0; b < 6; ++b)
         colours[(r * 7 + g) * 6 + b] = {static_cast<GifByteType>(r * 51), static_cast<GifByteType>(g * 255 / 6),
                                         static_cast<GifByteType>(b * 51)};
-  std::vector<std::uint8_t> out;
-  auto sink = [](GifFileType* gif, const GifByteType* data, int n) {
-    auto* o = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
-    o->insert(o->end(), data, data + n);
-    return n;
-  };
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, sink, &error);
-  if (!gif) return false;
   ColorMapObject* map = GifMakeMapObject(256, colours);
-  bool ok =
-      EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK && EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
-  std::vector<GifPixelType> line(w);
-  auto level = [](int v, int steps, int dither) {
+  const auto level = [](int v, int steps, int dither) {
     const int q = (v * (steps - 1) * 16 + dither * 255) / (255 * 16);
     return std::min(q, steps - 1);
   };
-  for (int y = 0; ok && y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
-      const int d = kBayer[y & 3][x & 3];
-      line[x] = static_cast<GifPixelType>((level(p[0], 6, d) * 7 + level(p[1], 7, d)) * 6 + level(p[2], 6, d));
+  const auto bytes = zel::test::gif_bytes([&](GifFileType* gif) {
+    bool ok = EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK &&
+              EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
+    std::vector<GifPixelType> line(w);
+    for (int y = 0; ok && y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+        const int d = kBayer[y & 3][x & 3];
+        line[x] = static_cast<GifPixelType>((level(p[0], 6, d) * 7 + level(p[1], 7, d)) * 6 + level(p[2], 6, d));
+      }
+      ok = EGifPutLine(gif, line.data(), w) == GIF_OK;
     }
-    ok = EGifPutLine(gif, line.data(), w) == GIF_OK;
-  }
-  ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+    return ok;
+  });
   GifFreeMapObject(map);
-  return ok && write_file(path, out.data(), out.size());
+  return bytes && write_file(path, bytes->data(), bytes->size());
 }
 
 bool exists(const std::string& path) {

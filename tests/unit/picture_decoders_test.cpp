@@ -12,6 +12,7 @@
 #include "picture_testing.h"
 #include "platform/codecs/decoders.h"
 #include "platform/codecs/formats.h"
+#include "support/gif_file.h"
 
 namespace zel::platform {
 namespace {
@@ -427,37 +428,32 @@ TEST(GifDecoder, TransparentPixelsAreBlack) {
   EXPECT_GT(transparent, 9000);
 }
 
-// A GIF written with giflib: a 4-colour table (red, green, blue, white), one frame.
+// A GIF written with giflib: a 4-colour table (red, green, blue, white), one frame. Empty when
+// giflib refused any part of it.
 std::vector<std::uint8_t> make_gif(int screen_w, int screen_h, int left, int top, int w, int h,
                                    const std::vector<std::uint8_t>& indices, int transparent) {
-  std::vector<std::uint8_t> out;
-  auto write = [](GifFileType* gif, const GifByteType* data, int n) {
-    auto* o = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
-    o->insert(o->end(), data, data + n);
-    return n;
-  };
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, write, &error);
   const GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
   ColorMapObject* map = GifMakeMapObject(4, colours);
-  EGifSetGifVersion(gif, true);
-  EGifPutScreenDesc(gif, screen_w, screen_h, 2, 0, map);
-  if (transparent >= 0) {
-    GraphicsControlBlock gcb{};
-    gcb.TransparentColor = transparent;
-    GifByteType ext[4];
-    const size_t n = EGifGCBToExtension(&gcb, ext);
-    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext);
-  }
-  EGifPutImageDesc(gif, left, top, w, h, false, nullptr);
-  std::vector<GifPixelType> line(w);
-  for (int y = 0; y < h; ++y) {
-    std::copy_n(indices.begin() + y * w, w, line.begin());
-    EGifPutLine(gif, line.data(), w);
-  }
-  EGifCloseFile(gif, &error);
+  auto bytes = zel::test::gif_bytes([&](GifFileType* gif) {
+    EGifSetGifVersion(gif, true);
+    bool ok = EGifPutScreenDesc(gif, screen_w, screen_h, 2, 0, map) == GIF_OK;
+    if (ok && transparent >= 0) {
+      GraphicsControlBlock gcb{};
+      gcb.TransparentColor = transparent;
+      GifByteType ext[4];
+      const size_t n = EGifGCBToExtension(&gcb, ext);
+      ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_OK;
+    }
+    ok = ok && EGifPutImageDesc(gif, left, top, w, h, false, nullptr) == GIF_OK;
+    std::vector<GifPixelType> line(w);
+    for (int y = 0; ok && y < h; ++y) {
+      std::copy_n(indices.begin() + y * w, w, line.begin());
+      ok = EGifPutLine(gif, line.data(), w) == GIF_OK;
+    }
+    return ok;
+  });
   GifFreeMapObject(map);
-  return out;
+  return bytes.value_or(std::vector<std::uint8_t>{});
 }
 
 TEST(GifDecoder, FramePlacedOnTheScreenWithBlackAroundIt) {
