@@ -116,6 +116,37 @@ void write_bench(benchmark::State& state, Screen screen, Sync sync) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (54 + changer.canvas().image().data.size()));
 }
 
+// Times in milliseconds of the wall clock: the write's fsync waits for the disk, not the CPU.
+void timed(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); }
+
+// Every picture onto every screen (the change, fitted, and the resampling alone); the first picture
+// at its own size and without fsync; the bitmap's write with and without fsync.
+void register_benchmarks(const std::string& data, const std::vector<zel::bench::BenchPicture>& pictures, bool small) {
+  const std::vector<Screen> screens = small ? std::vector<Screen>{{"320x200", 320, 200}, {"800x600", 800, 600}}
+                                            : std::vector<Screen>{{"FHD", 1920, 1080}, {"4K", 3840, 2160}};
+  for (const auto& p : pictures) {
+    const std::string path = data + "/" + p.name;
+    for (const Screen& s : screens) {
+      timed(benchmark::RegisterBenchmark(("change/" + p.name + "/" + s.name + "/fit").c_str(), change_bench, path, s,
+                                         true, Sync::Fsync));
+      timed(benchmark::RegisterBenchmark(("resample/" + p.name + "/" + s.name).c_str(), resample_bench, path, s));
+    }
+  }
+  const std::string first = data + "/" + pictures.front().name;
+  const std::string first_on = "change/" + pictures.front().name + "/" + screens.front().name;
+  timed(benchmark::RegisterBenchmark((first_on + "/centre").c_str(), change_bench, first, screens.front(), false,
+                                     Sync::Fsync));
+  timed(benchmark::RegisterBenchmark((first_on + "/fit_nofsync").c_str(), change_bench, first, screens.front(), true,
+                                     Sync::NoFsync));
+  for (const Screen& s : screens) {
+    for (const Sync sync : {Sync::Fsync, Sync::NoFsync}) {
+      timed(benchmark::RegisterBenchmark(
+          (std::string("write/") + s.name + (sync == Sync::Fsync ? "/fsync" : "/nofsync")).c_str(), write_bench, s,
+          sync));
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,40 +174,7 @@ int main(int argc, char** argv) {
   if (!::mkdtemp(temp.data())) return 1;
   g_out_dir = temp;
 
-  const std::vector<Screen> screens = small ? std::vector<Screen>{{"320x200", 320, 200}, {"800x600", 800, 600}}
-                                            : std::vector<Screen>{{"FHD", 1920, 1080}, {"4K", 3840, 2160}};
-  for (const auto& p : pictures) {
-    const std::string path = data + "/" + p.name;
-    for (const Screen& s : screens) {
-      benchmark::RegisterBenchmark(("change/" + p.name + "/" + s.name + "/fit").c_str(), change_bench, path, s, true,
-                                   Sync::Fsync)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-      benchmark::RegisterBenchmark(("resample/" + p.name + "/" + s.name).c_str(), resample_bench, path, s)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-    }
-  }
-  // The picture at its own size, cut by the screen, and the change without fsync.
-  const std::string first = data + "/" + pictures.front().name;
-  benchmark::RegisterBenchmark(("change/" + pictures.front().name + "/" + screens.front().name + "/centre").c_str(),
-                               change_bench, first, screens.front(), false, Sync::Fsync)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  benchmark::RegisterBenchmark(
-      ("change/" + pictures.front().name + "/" + screens.front().name + "/fit_nofsync").c_str(), change_bench, first,
-      screens.front(), true, Sync::NoFsync)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  for (const Screen& s : screens) {
-    for (const Sync sync : {Sync::Fsync, Sync::NoFsync}) {
-      benchmark::RegisterBenchmark(
-          (std::string("write/") + s.name + (sync == Sync::Fsync ? "/fsync" : "/nofsync")).c_str(), write_bench, s,
-          sync)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-    }
-  }
+  register_benchmarks(data, pictures, small);
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
