@@ -48,6 +48,7 @@ void Form1::Option2_Click() {
 void Form1::HScroll1_Change() {
   main_.count_t2 = HScroll1.value();
   main_.count_t = 0;
+  main_.drop_due_change();
   Label1.set_caption(std::to_string(HScroll1.value()) + "分間隔でチェンジします");
   if (timer_on()) {
     Label2.set_caption(countdown(std::int64_t{main_.count_t2} - main_.count_t));

@@ -351,14 +351,30 @@ TEST_F(ScheduleWhileABoxIsOpen, TheColourDialogAndANoPictureMessage) {
   EXPECT_EQ(sys.messages.back().text, no_picture_message());
 }
 
-TEST_F(ScheduleWhileABoxIsOpen, SwitchingOffDropsAChangeThatFellDue) {
+// A change that fell due behind the box goes with the count it ended: switching off, or a new
+// interval on the slider, which starts the count again.
+class ScheduleDropsADueChange : public ScheduleWhileABoxIsOpen, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ScheduleDropsADueChange, WhenTheCountEnds) {
   answer_after(6 * 60);
   z->form1.Command4.user_click();
-  z->form1.Option2.user_click();
-  z->form1.Option1.user_click();
+  if (std::string(GetParam()) == "switching off") {
+    z->form1.Option2.user_click();
+    z->form1.Option1.user_click();
+  } else {
+    z->form1.HScroll1.user_set_value(7);
+  }
   z->Timer1.user_tick();
-  EXPECT_EQ(changes(), changes_at_start) << "the change went with the switch";
+  EXPECT_EQ(changes(), changes_at_start) << "the change went with the count";
+  if (z->form1.HScroll1.value() == 7) {
+    EXPECT_EQ(z->form1.Label2.caption(), "壁紙チェンジまであと7分");
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Schedule, ScheduleDropsADueChange, ::testing::Values("switching off", "a new interval"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "switching off" ? "SwitchingOff" : "ANewInterval";
+                         });
 
 }  // namespace
 }  // namespace zel::test
