@@ -7,7 +7,7 @@
 
 namespace zel {
 
-void zel_vazu::SysTrayIcon(platform::PictureHolder& GetPic, const std::string& GetTip, std::int32_t GetMode) {
+std::int32_t zel_vazu::SysTrayIcon(platform::PictureHolder& GetPic, const std::string& GetTip, std::int32_t GetMode) {
   platform::NotifyIconDataA rec;
   rec.cbSize = sizeof(platform::NotifyIconDataA);
   rec.hWnd = PIC.handle();
@@ -37,18 +37,34 @@ void zel_vazu::SysTrayIcon(platform::PictureHolder& GetPic, const std::string& G
   std::memcpy(rec.szTip, tip.data(), tip.size());
   rec.szTip[tip.size()] = '\0';
   tray_record = rec;
-  sys.calls().Shell_NotifyIconA(static_cast<std::uint32_t>(GetMode), tray_record);
+  return sys.calls().Shell_NotifyIconA(static_cast<std::uint32_t>(GetMode), tray_record);
+}
+
+void zel_vazu::put_tray_icon() {
+  // The same record, with the icon as the holder shows it now: after a change of the display's scale
+  // the small icon has another size.
+  tray_record.hIcon = PIC.picture_handle();
+  auto& calls = sys.calls();
+  // The shell refuses to add an icon it holds already (its broadcast came after a change of scale,
+  // or an add that timed out went through after all): then the icon is brought up to date.
+  const bool shown = calls.Shell_NotifyIconA(platform::NIM_ADD, tray_record) != 0 ||
+                     calls.Shell_NotifyIconA(platform::NIM_MODIFY, tray_record) != 0;
+  Timer2.set_enabled(!shown);
 }
 
 void zel_vazu::shell_restarted() {
   if (!running_) return;
-  // The same record, with the icon as the holder shows it now: a shell that comes back after the
-  // display's scale changed asks for the small icon at another size.
-  tray_record.hIcon = PIC.picture_handle();
-  sys.calls().Shell_NotifyIconA(platform::NIM_ADD, tray_record);
+  put_tray_icon();
+}
+
+void zel_vazu::Timer2_Timer() {
+  if (!running_) return;
+  put_tray_icon();
 }
 
 void zel_vazu::PIC_MouseMove(int, int, int x, int) {
+  // The icon is still there while the program ends (behind a box of the quit): it opens nothing.
+  if (!running_) return;
   // x is the notification's mouse message, taken from the callback's lParam.
   switch (x) {
     case 0x204:  // right button pressed

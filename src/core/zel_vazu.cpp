@@ -11,6 +11,7 @@ using platform::MsgResult;
 zel_vazu::zel_vazu(platform::Platform& p) : sys(p), form1(*this), memo(*this), folder_(p.program_folder()) {
   window.set_caption(kProgramName);
   window.add(Timer1);
+  window.add(Timer2);
   window.add(PIC);
   window.add(Picture1);
   window.add(Picture2);
@@ -18,9 +19,15 @@ zel_vazu::zel_vazu(platform::Platform& p) : sys(p), form1(*this), memo(*this), f
 
   Timer1.set_interval(60000);
   Timer1.on_tick = [this] { Timer1_Timer(); };
+  // A shell busy at sign-in is asked again every few seconds; each try may wait for its answer.
+  Timer2.set_interval(5000);
+  Timer2.on_tick = [this] { Timer2_Timer(); };
   PIC.set_icon("zel_vazu");
   PIC.on_mouse_move = [this](int button, int shift, int x, int y) { PIC_MouseMove(button, shift, x, y); };
   window.on_unload = [this] { unload(); };
+  // The session's end closes the program as quitting does, without asking.
+  window.on_session_end = [this] { unload(); };
+  window.on_shell_restarted = [this] { shell_restarted(); };
 }
 
 void zel_vazu::start() {
@@ -32,8 +39,8 @@ void zel_vazu::start() {
   running_ = true;
   sys.realize(window, platform::WindowRole::Main);
 
-  // The tray icon.
-  SysTrayIcon(PIC, kTrayTip, static_cast<std::int32_t>(platform::NIM_ADD));
+  // The tray icon. A shell that is not ready for it (at sign-in) is asked again until it takes it.
+  if (!SysTrayIcon(PIC, kTrayTip, static_cast<std::int32_t>(platform::NIM_ADD))) Timer2.set_enabled(true);
   // The main window stays hidden.
   window.hide();
   // The dialog and the memo window come into being, hidden, at their places.
@@ -51,13 +58,20 @@ void zel_vazu::start() {
   } else {
     form1.Label3.set_caption("時間 --:--");
   }
+  // From here on each step may open a box, and the program may end while it is open (the session
+  // ends, the user quits): then nothing more of the sequence runs.
   // The settings file, or the data folder on the first start.
   load_dat();
+  if (!running_) return;
   // A new wallpaper at every start.
   vazu_c();
+  if (!running_) return;
   // The memo: backup, load, and open it when there is something in it.
   copy_txt();
+  if (!running_) return;
   load_txt();
+  if (!running_) return;
+  memo_loaded_ = true;
   if (!memo.Text1.text().empty()) memo.open();
 }
 
@@ -71,7 +85,7 @@ void zel_vazu::unload() {
   if (!running_) return;
   running_ = false;
   save_dat();
-  save_txt();
+  if (memo_loaded_) save_txt();
   sys.calls().Shell_NotifyIconA(platform::NIM_DELETE, tray_record);
   sys.end_program();
 }

@@ -29,9 +29,12 @@ class zel_vazu {
   zel_vazu(const zel_vazu&) = delete;
   zel_vazu& operator=(const zel_vazu&) = delete;
 
-  // Runs the startup sequence (the main window's load event).
+  // Runs the startup sequence (the main window's load event). Once the program has begun to end (a
+  // quit or the session's end, arriving while one of the sequence's boxes is open) no further step
+  // runs.
   void start();
-  // Runs the shutdown sequence (the main window's unload event) and ends the program.
+  // Runs the shutdown sequence (the main window's unload event) and ends the program. A memo the
+  // start never got to load is not saved: the empty text box would replace the file.
   void unload();
   bool running() const { return running_; }
 
@@ -46,6 +49,7 @@ class zel_vazu {
   // Controls.
   platform::Window window{"zel_vazu"};           // the hidden main window
   platform::Timer Timer1{"Timer1"};              // the schedule's tick, every second while timed
+  platform::Timer Timer2{"Timer2"};              // tries the tray icon again while the shell refuses it
   platform::PictureHolder PIC{"PIC"};            // the tray icon; the tray's notifications come to it
   platform::PictureHolder Picture1{"Picture1"};  // the screen-sized canvas the wallpaper is made on
   platform::PictureHolder Picture2{"Picture2"};  // the picture being drawn, only during a change
@@ -58,8 +62,9 @@ class zel_vazu {
   // Public methods.
   // The wallpaper change: the next picture (or a random one) composed on the canvas and set.
   void vazu_c();
-  // Hands the tray the record for PIC's icon with the tip; GetMode is NIM_ADD or NIM_DELETE.
-  void SysTrayIcon(platform::PictureHolder& GetPic, const std::string& GetTip, std::int32_t GetMode);
+  // Hands the tray the record for PIC's icon with the tip; GetMode is NIM_ADD or NIM_DELETE. The
+  // shell's answer: nonzero when it took the record.
+  std::int32_t SysTrayIcon(platform::PictureHolder& GetPic, const std::string& GetTip, std::int32_t GetMode);
   void save_txt();   // the memo to its file
   void load_txt();   // the memo from its file
   void copy_txt();   // the memo file's automatic backup, at every start
@@ -74,9 +79,12 @@ class zel_vazu {
 
   // The tray's notifications, reported as mouse moves over PIC (x = the message number).
   void PIC_MouseMove(int button, int shift, int x, int y);
-  // The shell was restarted and lost the icon: add it again with the same record and the icon the
-  // holder shows now.
+  // The shell's taskbar was created again: the icon is added again with the same record and the
+  // icon the holder shows now (a new shell asks for the small icon at its scale); if the shell still
+  // holds it (the broadcast follows a change of scale too), it gets the icon of the new size.
   void shell_restarted();
+  // Timer2's tick: the icon the shell refused at the start or after its restart, tried again.
+  void Timer2_Timer();
 
   // Paths.
   std::string program_folder() const { return folder_; }
@@ -88,7 +96,8 @@ class zel_vazu {
   // The dialog's "終了": asks, then unloads.
   void quit_requested();
 
-  // The timed change switched off: a change that fell due while a box was open is dropped with it.
+  // The timed change switched off, or its count started again on a new interval: a change that fell
+  // due while a box was open is dropped with the count.
   void drop_due_change() { change_due_ = false; }
 
  private:
@@ -98,6 +107,9 @@ class zel_vazu {
   bool load_chosen_picture();
   bool compose_canvas();
   bool store_bitmap(const std::string& bitmap_path);
+  // The record to the shell, added or, when the shell holds the icon already, brought up to date;
+  // while neither works, Timer2 tries again.
+  void put_tray_icon();
 
   std::string folder_;
   // Texts of the timer's tick, reused so that a tick takes no new memory.
@@ -106,6 +118,8 @@ class zel_vazu {
   // tick after the box has closed, never inside the handler that waits for the box.
   bool change_due_ = false;
   bool running_ = false;
+  // The memo text box holds the memo file's text: the start got past loading it.
+  bool memo_loaded_ = false;
 };
 
 }  // namespace zel

@@ -162,6 +162,20 @@ class Window : public Control {
   // Closing from the title bar (or the system asks); return true to keep the window.
   std::function<bool()> on_query_unload;
 
+  // Events of the system, which a backend delivers to the window the program realized as its main
+  // one (WindowRole::Main), the way it reports the user's input: the session ends (the user signs
+  // out or the system shuts down; the program must have saved everything when the handler
+  // returns); the shell's taskbar was created again (the shell restarted, or the display's scale
+  // changed or a remote session connected: the tray's icons may or may not still be there).
+  std::function<void()> on_session_end;
+  std::function<void()> on_shell_restarted;
+  void system_session_end() {
+    if (on_session_end) on_session_end();
+  }
+  void system_shell_restarted() {
+    if (on_shell_restarted) on_shell_restarted();
+  }
+
   // Input from the peer.
   void user_close();
   void user_focus(Control* c) { focused_ = c; }

@@ -30,8 +30,8 @@ struct DateTime {
   int millisecond = 0;
 };
 
-// What a window is to the program. The main one is told of the end of the session and of the shell
-// coming back; the others are not.
+// What a window is to the program. The main one is told of the system's events (Window's system_*
+// functions: the end of the session, the shell coming back); the others are not.
 enum class WindowRole { Main, Secondary };
 
 struct Size {
@@ -62,17 +62,32 @@ class Platform {
   // window when it realizes it.
   void realize(Window& window, WindowRole role = WindowRole::Secondary) { realize_window(window, role); }
 
-  // Message box: modal, tells which button was pressed.
+  // Message box: modal, tells which button was pressed. While the session ends no box opens (it
+  // would hold the sign-out up until the system gives up on the program): the text is recorded
+  // instead (unshown_messages, and the backend's report) and the box answers as if closed at once,
+  // OK for a message, Cancel for a question.
   MsgResult message_box(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& caption) {
+    if (session_ending_) {
+      unshown_.push_back(text);
+      report_unshown(text);
+      return buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Cancel;
+    }
     ModalScope open(*this);
     return show_message_box(text, buttons, icon, caption);
   }
 
-  // Colour dialog: modal, starting from `initial` (0x00BBGGRR); nullopt on Cancel or failure.
+  // Colour dialog: modal, starting from `initial` (0x00BBGGRR); nullopt on Cancel or failure, and
+  // while the session ends.
   std::optional<std::uint32_t> choose_color(std::uint32_t initial) {
+    if (session_ending_) return std::nullopt;
     ModalScope open(*this);
     return show_colour_dialog(initial);
   }
+
+  // True from the moment the backend tells the main window that the session ends.
+  bool session_ending() const { return session_ending_; }
+  // The messages not shown because the session was ending, in order.
+  const std::vector<std::string>& unshown_messages() const { return unshown_; }
 
   // True while a message box or the colour dialog is open. Events that arrive meanwhile (timer
   // ticks) run inside the handler that waits for the answer.
@@ -109,6 +124,10 @@ class Platform {
 
  protected:
   virtual void realize_window(Window& window, WindowRole role) = 0;
+  // A backend calls this before it delivers the session's end to the main window.
+  void begin_session_end() { session_ending_ = true; }
+  // A message that was not shown because the session ends: the backend records it where it can.
+  virtual void report_unshown(const std::string&) {}
   // The backends' boxes, shown by message_box and choose_color.
   virtual MsgResult show_message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
                                      const std::string& caption) = 0;
@@ -126,6 +145,8 @@ class Platform {
     Platform& p_;
   };
   int modal_depth_ = 0;
+  bool session_ending_ = false;
+  std::vector<std::string> unshown_;
 };
 
 }  // namespace zel::platform

@@ -20,6 +20,7 @@ struct NotifyIconDataA {
 static_assert(sizeof(NotifyIconDataA) == 88);
 
 constexpr std::uint32_t NIM_ADD = 0;
+constexpr std::uint32_t NIM_MODIFY = 1;
 constexpr std::uint32_t NIM_DELETE = 2;
 constexpr std::uint32_t NIF_MESSAGE = 1;
 constexpr std::uint32_t NIF_ICON = 2;

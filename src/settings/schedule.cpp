@@ -59,6 +59,8 @@ void Form1::HScroll1_Change() {
 }
 
 void zel_vazu::Timer1_Timer() {
+  // A tick that comes while the program ends (behind a box of the quit) does nothing.
+  if (!running_) return;
   // A tick comes every second for weeks: it builds its texts in reused buffers.
   const platform::DateTime now = sys.now();
   const std::string& sep = sys.time_separator();

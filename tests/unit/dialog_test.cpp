@@ -91,14 +91,14 @@ TEST_F(DialogTest, PlacedAtTheBottomRightInTwips) {
 TEST_F(DialogTest, CloseOnlyHidesAndReopeningShowsTheSameChoices) {
   auto& z = start();
   auto& f = z.form1;
-  z.PIC_MouseMove(0, 0, 0x204, 0);
+  sys.tray_mouse(0x204);
   f.Option1.user_click();
   f.Option4.user_click();
   f.HScroll1.user_set_value(25);
   const std::string l1 = f.Label1.caption(), l2 = f.Label2.caption();
   f.Command2.user_click();
   EXPECT_FALSE(f.window.visible());
-  z.PIC_MouseMove(0, 0, 0x204, 0);
+  sys.tray_mouse(0x204);
   EXPECT_TRUE(f.window.visible());
   EXPECT_TRUE(f.Option1.value());
   EXPECT_TRUE(f.Option4.value());

@@ -82,7 +82,7 @@ TEST_F(MemoWindowTest, StandsOnTheDialogsTopEdgeWhereTheDialogWasMadeTaller) {
   sys.screen = {1024, 768};
   auto& z = start();
   z.form1.window.attach(std::make_unique<TallerPeer>(z.form1.window.handle()));
-  z.PIC_MouseMove(0, 0, 0x203, 0);
+  sys.tray_mouse(0x203);
   EXPECT_EQ(z.memo.window.bounds().top, (127 - 20) * 15);
   EXPECT_EQ(z.memo.window.bounds().left, 572 * 15);
 }
@@ -109,7 +109,7 @@ TEST_F(MemoWindowTest, OpeningFromTheTrayPlacesRaisesAndFocuses) {
   const auto placed = z.memo.window.bounds();
   z.memo.window.move(10, 20);
   sys.memory_calls().log.clear();
-  z.PIC_MouseMove(0, 0, 0x203, 0);
+  sys.tray_mouse(0x203);
   EXPECT_TRUE(z.memo.window.visible());
   EXPECT_EQ(z.memo.window.caption(), "今日は26/12/12です");
   EXPECT_EQ(z.memo.window.focused(), &z.memo.Text1);
@@ -149,7 +149,7 @@ TEST_F(MemoWindowTest, ClosingSavesThenHidesAndKeepsTextAndSelection) {
   z.memo.Command1.user_click();
   EXPECT_FALSE(z.memo.window.visible());
   EXPECT_EQ(memo_file(), "\"first line\r\nsecond\"\r\n");
-  z.PIC_MouseMove(0, 0, 0x203, 0);
+  sys.tray_mouse(0x203);
   EXPECT_EQ(z.memo.Text1.text(), "first line\r\nsecond");
   EXPECT_EQ(z.memo.Text1.sel_start(), 3);
   EXPECT_EQ(z.memo.Text1.sel_length(), 5);

@@ -143,8 +143,8 @@ TEST_F(PlacementTest, BothWindowsStandAtTheScreensBottomRightAtEveryScale) {
     if (c.dialog_grown) z.form1.window.attach(std::make_unique<GrownPeer>(z.form1.window.handle(), c.dialog_grown));
     if (c.memo_grown) z.memo.window.attach(std::make_unique<GrownPeer>(z.memo.window.handle(), c.memo_grown));
     // Opened from the tray, each window is placed again.
-    z.PIC_MouseMove(0, 0, 0x204, 0);
-    z.PIC_MouseMove(0, 0, 0x203, 0);
+    sys.tray_mouse(0x204);
+    sys.tray_mouse(0x203);
     const Rect d = shown(z.form1.window), m = shown(z.memo.window);
     EXPECT_EQ(d.left, c.dialog.left);
     EXPECT_EQ(d.top, c.dialog.top);

@@ -15,13 +15,27 @@ namespace {
 // A peer that draws nothing; it hands out a handle so the program can name its windows.
 class MemoryPeer : public ControlPeer {
  public:
-  explicit MemoryPeer(std::uint32_t handle) : handle_(handle) {}
+  using Live = std::shared_ptr<std::map<std::uint32_t, Control*>>;
+  MemoryPeer(Control& control, std::uint32_t handle, const int& dpi, Live live)
+      : handle_(handle), dpi_(dpi), live_(std::move(live)) {
+    (*live_)[handle_] = &control;
+  }
+  ~MemoryPeer() override { live_->erase(handle_); }
+  MemoryPeer(const MemoryPeer&) = delete;
+  MemoryPeer& operator=(const MemoryPeer&) = delete;
   void changed(Prop) override {}
   std::uint32_t handle() const override { return handle_; }
-  std::uint32_t picture_handle() const override { return handle_ | 0x00100000u; }
+  // The holder's icon at the small icon size of the platform's dpi now (16 pixels at 96 dpi): one
+  // handle per size, as the system gives each size of an icon a handle of its own.
+  std::uint32_t picture_handle() const override {
+    const auto small_icon = static_cast<std::uint32_t>(Scale(dpi_).pixels(240));
+    return handle_ | 0x00100000u | (small_icon << 24);
+  }
 
  private:
   std::uint32_t handle_;
+  const int& dpi_;
+  Live live_;
 };
 
 std::optional<std::string> convert(const char* to, const char* from, const std::string& in) {
@@ -46,9 +60,35 @@ std::string hkey_name(HKey k) { return k == HKEY_CURRENT_USER ? "HKCU" : "HKEY("
 std::int32_t MemoryCalls::Shell_NotifyIconA(std::uint32_t dwMessage, const NotifyIconDataA& data) {
   tray.push_back({dwMessage, data});
   log.push_back("Shell_NotifyIconA");
-  if (dwMessage == NIM_ADD) tray_icons_.insert({data.hWnd, data.uID});
-  if (dwMessage == NIM_DELETE) tray_icons_.erase({data.hWnd, data.uID});
-  return 1;
+  const auto key = std::make_pair(data.hWnd, data.uID);
+  const bool held = tray_icons_.count(key) != 0;
+  switch (dwMessage) {
+    case NIM_ADD:
+      if (held) return 0;
+      if (refuse_adds > 0) {
+        --refuse_adds;
+        return 0;
+      }
+      tray_icons_[key] = data;
+      if (time_out_adds > 0) {
+        --time_out_adds;
+        return 0;
+      }
+      return 1;
+    case NIM_MODIFY:
+      if (!held) return 0;
+      tray_icons_[key] = data;
+      return 1;
+    case NIM_DELETE:
+      return tray_icons_.erase(key) ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+const NotifyIconDataA* MemoryCalls::tray_icon(std::uint32_t hwnd, std::uint32_t id) const {
+  auto it = tray_icons_.find({hwnd, id});
+  return it == tray_icons_.end() ? nullptr : &it->second;
 }
 
 std::int32_t MemoryCalls::SetWindowPos(std::uint32_t hWnd, std::int32_t hWndInsertAfter, int x, int y, int cx, int cy,
@@ -111,10 +151,57 @@ std::int32_t MemoryCalls::RegCloseKey(HKey hKey) {
 MemoryPlatform::MemoryPlatform(std::string program_folder) : folder_(std::move(program_folder)) {}
 
 void MemoryPlatform::realize_window(Window& window, WindowRole role) {
-  window.attach(std::make_unique<MemoryPeer>(next_handle_++));
-  for (Control* c : window.controls()) c->attach(std::make_unique<MemoryPeer>(next_handle_++));
+  window.attach(std::make_unique<MemoryPeer>(window, next_handle_++, dpi, live_));
+  for (Control* c : window.controls()) c->attach(std::make_unique<MemoryPeer>(*c, next_handle_++, dpi, live_));
   realized.push_back(&window);
   if (role == WindowRole::Main) main_window = &window;
+}
+
+Control* MemoryPlatform::control_with_handle(std::uint32_t handle) const {
+  auto it = live_->find(handle);
+  return it == live_->end() ? nullptr : it->second;
+}
+
+Window* MemoryPlatform::live_main_window() const {
+  for (const auto& [handle, control] : *live_)
+    if (control == main_window) return main_window;
+  return nullptr;
+}
+
+void MemoryPlatform::end_session() {
+  // Windows sends the end once (WM_ENDSESSION after WM_QUERYENDSESSION was agreed to).
+  Window* main = live_main_window();
+  if (ended || session_ended_ || !main) return;
+  session_ended_ = true;
+  begin_session_end();
+  main->system_session_end();
+}
+
+void MemoryPlatform::restart_shell(bool keeps_icons) {
+  if (!keeps_icons) calls_.forget_tray_icons();
+  Window* main = live_main_window();
+  if (ended || !main) return;
+  main->system_shell_restarted();
+}
+
+bool MemoryPlatform::tray_mouse(std::uint32_t mouse_message, std::uint32_t id) {
+  if (ended) return false;
+  // The shell looks the icon up by number among those it holds and posts the record's callback
+  // message to the record's window.
+  for (const auto& [key, record] : calls_.tray_icons()) {
+    if (key.second != id) continue;
+    // An icon whose window is gone leads nowhere (an earlier program on the same platform).
+    Control* target = control_with_handle(record.hWnd);
+    if (!target) continue;
+    // A picture holder's window reports WM_MOUSEMOVE as a mouse move at lParam's position: the
+    // mouse message is the x.
+    if (record.uCallbackMessage == WM_MOUSEMOVE && target->kind() == Kind::PictureHolder) {
+      static_cast<PictureHolder*>(target)->user_mouse_move(0, 0, static_cast<std::int16_t>(mouse_message & 0xFFFF),
+                                                           static_cast<std::int16_t>(mouse_message >> 16));
+    }
+    return true;
+  }
+  return false;
 }
 
 Bounds MemoryPlatform::pixels(const Window& w) const {
@@ -133,6 +220,10 @@ void MemoryPlatform::run_while_open() {
 MsgResult MemoryPlatform::show_message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
                                            const std::string& caption) {
   messages.push_back({text, buttons, icon, caption});
+  if (while_message_open) {
+    const auto hook = while_message_open;  // a copy: the hook may replace itself
+    hook(text);
+  }
   run_while_open();
   MsgResult r = MsgResult::Ok;
   if (!answers.empty()) {

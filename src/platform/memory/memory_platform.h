@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -87,6 +88,20 @@ class MemoryCalls : public SystemCalls {
   // What the calls left behind, as the program would read it back from the system.
   // An icon is in the tray from NIM_ADD to NIM_DELETE of its window and number.
   bool tray_icon_present() const { return !tray_icons_.empty(); }
+  // The record the shell holds for an icon (as added, then modified); nullptr when it holds none.
+  const NotifyIconDataA* tray_icon(std::uint32_t hwnd, std::uint32_t id = 1) const;
+  // The icons the shell holds, by window and number.
+  const std::map<std::pair<std::uint32_t, std::uint32_t>, NotifyIconDataA>& tray_icons() const { return tray_icons_; }
+
+  // The shell's rules, as Windows keeps them. An icon is added once: NIM_ADD of an icon the shell
+  // holds fails (Windows and Wine refuse the duplicate); NIM_MODIFY and NIM_DELETE fail for an icon
+  // it does not hold. A shell still starting at sign-in refuses the next `refuse_adds` adds and
+  // keeps nothing; a busy one lets the next `time_out_adds` adds time out: the call fails, and the
+  // shell adds the icon all the same when it gets to it.
+  int refuse_adds = 0;
+  int time_out_adds = 0;
+  // The shell restarted: the icons it held are gone.
+  void forget_tray_icons() { tray_icons_.clear(); }
   // A window is topmost from SetWindowPos with HWND_TOPMOST to one with HWND_NOTOPMOST.
   bool is_topmost(std::uint32_t hwnd) const { return topmost_.count(hwnd) != 0; }
   // The window SetFocus last gave the focus to; 0 before any.
@@ -105,7 +120,7 @@ class MemoryCalls : public SystemCalls {
   std::vector<std::string> log;
 
  private:
-  std::set<std::pair<std::uint32_t, std::uint32_t>> tray_icons_;  // window and number of each icon
+  std::map<std::pair<std::uint32_t, std::uint32_t>, NotifyIconDataA> tray_icons_;  // by window and number
   std::set<std::uint32_t> topmost_;
   std::uint32_t focused_ = 0;
   std::map<HKey, std::string> open_keys_;
@@ -153,6 +168,23 @@ class MemoryPlatform : public Platform {
   // taking their time: a test advances the clock and ticks the timer here).
   std::function<void()> while_open;
 
+  // Runs while each message box is open, with its text, before it is answered and before
+  // while_open (the system's events arriving behind a box: a test ends the session here).
+  std::function<void(const std::string& text)> while_message_open;
+
+  // The system's events, delivered to the main window as the system delivers them; nothing once the
+  // program has ended.
+  // The session ends (sign-out, shutdown): from now on no box opens.
+  void end_session();
+  // The shell's taskbar is created again ("TaskbarCreated"): after a restart of the shell, which
+  // has lost the icons; or, with keeps_icons, after a change of the display's scale or a remote
+  // session's connection, while the icons are still there.
+  void restart_shell(bool keeps_icons = false);
+  // The shell reports a mouse message over the tray icon of this number, as Windows does: to the
+  // window the icon's record names, with the record's callback message, the mouse message in
+  // lParam. False when the shell holds no such icon or no window of the program is there.
+  bool tray_mouse(std::uint32_t mouse_message, std::uint32_t id = 1);
+
   // Recorded.
   std::vector<RecordedMessage> messages;
   std::vector<std::uint32_t> colour_dialog_starts;
@@ -178,6 +210,11 @@ class MemoryPlatform : public Platform {
 
  private:
   void run_while_open();
+  // The control of a realized window (or the window) with this handle, while its peer lasts;
+  // nullptr when none.
+  Control* control_with_handle(std::uint32_t handle) const;
+  // The main window while its peer lasts (a test may start several programs on one platform).
+  Window* live_main_window() const;
 
   std::string folder_;
   PosixFiles files_;
@@ -185,6 +222,10 @@ class MemoryPlatform : public Platform {
   Random random_;
   std::uint64_t ticks_ = 0;
   std::uint32_t next_handle_ = 0x1000;
+  bool session_ended_ = false;
+  // The controls by handle, as long as their peers exist: shared with the peers, which may outlive
+  // the platform.
+  std::shared_ptr<std::map<std::uint32_t, Control*>> live_ = std::make_shared<std::map<std::uint32_t, Control*>>();
 };
 
 }  // namespace zel::platform::memory

@@ -22,8 +22,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   restrict_dll_search();
   zel::platform::win32::Win32Platform platform(instance);
   zel::zel_vazu app(platform);
-  platform.on_end_session = [&app] { app.unload(); };
-  platform.on_shell_restarted = [&app] { app.shell_restarted(); };
   app.start();
   return platform.run();
 }

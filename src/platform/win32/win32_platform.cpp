@@ -300,14 +300,16 @@ void Win32Platform::end_program() {
   PostQuitMessage(0);
 }
 
-void Win32Platform::end_session() {
+void Win32Platform::end_session(Window& main) {
   if (session_ended_ || ended_) return;
   session_ended_ = true;
-  if (on_end_session) on_end_session();
+  begin_session_end();
+  main.system_session_end();
 }
 
-void Win32Platform::shell_restarted() {
-  if (!ended_ && on_shell_restarted) on_shell_restarted();
+void Win32Platform::report_unshown(const std::string& text) {
+  // Nobody is there to read a box while the session ends; a debugger or a log of debug output can.
+  OutputDebugStringW((L"zel_vazu: not shown, the session was ending: " + widen(text) + L"\n").c_str());
 }
 
 int Win32Platform::run() {

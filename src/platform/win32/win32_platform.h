@@ -93,10 +93,6 @@ class Win32Platform : public Platform {
   // Runs the message loop until end_program; returns the exit code.
   int run();
 
-  // Set by WinMain: the session ends (the main window's unload), the shell came back.
-  std::function<void()> on_end_session;
-  std::function<void()> on_shell_restarted;
-
   // For the peers.
   HINSTANCE instance() const { return instance_; }
   // Registers a window class of the program's, once for its name; it stays registered as long as
@@ -129,14 +125,16 @@ class Win32Platform : public Platform {
   HBRUSH brush(COLORREF c);
   static COLORREF resolve_colour(std::uint32_t colour);
   UINT taskbar_created_message() const { return taskbar_created_; }
-  void end_session();
-  void shell_restarted();
+  // The session ends (WM_ENDSESSION to the main window): from now on no box opens, and the main
+  // window hears of it once.
+  void end_session(Window& main);
 
  protected:
   void realize_window(Window& window, WindowRole role) override;
   MsgResult show_message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
                              const std::string& caption) override;
   std::optional<std::uint32_t> show_colour_dialog(std::uint32_t initial) override;
+  void report_unshown(const std::string& text) override;
 
  private:
   HWND modal_owner() const;

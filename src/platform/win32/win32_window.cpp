@@ -312,11 +312,12 @@ LRESULT WindowPeer::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_QUERYENDSESSION:
       return TRUE;
     case WM_ENDSESSION:
-      if (wp && is_main()) platform_.end_session();
+      // Everything is saved when this returns: the system may end the process any time after.
+      if (wp && is_main()) platform_.end_session(window_);
       return 0;
     default:
       if (msg == platform_.taskbar_created_message() && msg != 0 && is_main()) {
-        platform_.shell_restarted();
+        window_.system_shell_restarted();
         return 0;
       }
       break;
