@@ -172,6 +172,33 @@ void scroll_to(HWND parent, int id, int value) {
                reinterpret_cast<LPARAM>(GetDlgItem(parent, id)));
 }
 
+namespace {
+BOOL CALLBACK collect_top_level(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<Search*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid == s->pid) s->found.push_back(h);
+  return TRUE;
+}
+}  // namespace
+
+bool end_session(DWORD pid) {
+  Search s{pid, nullptr, false, {}};
+  EnumWindows(collect_top_level, reinterpret_cast<LPARAM>(&s));
+  bool agreed = !s.found.empty();
+  for (HWND h : s.found) {
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(h, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, &answer) ||
+        answer != TRUE)
+      agreed = false;
+  }
+  for (HWND h : s.found) {
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(h, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, &answer);
+  }
+  return agreed;
+}
+
 void tray_notify(HWND pic, UINT mouse_message) {
   PostMessageW(pic, WM_MOUSEMOVE, 1, static_cast<LPARAM>(mouse_message));
 }

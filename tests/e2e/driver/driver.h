@@ -53,6 +53,9 @@ RECT rect(HWND h);
 void click(HWND parent, int id);
 // The slider let go at a value.
 void scroll_to(HWND parent, int id, int value);
+// The session ends as Windows ends it at sign-out: WM_QUERYENDSESSION sent to each top-level window
+// of the process, then WM_ENDSESSION(TRUE) to each. True when every window agreed to the end.
+bool end_session(DWORD pid);
 // The shell's tray notification: the callback message 0x200 with the mouse message in lParam.
 void tray_notify(HWND pic, UINT mouse_message);
 // Whether the shell holds an icon for (window, id).

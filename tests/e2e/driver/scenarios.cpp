@@ -243,9 +243,39 @@ void second_instance(Run& r) {
   nid.uID = 1;
   Shell_NotifyIconW(NIM_DELETE, &nid);
   check(!tray_has_icon(r.pic), "the shell has lost the icon");
-  PostMessageW(r.main, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
+  PostMessageW(r.main, taskbar_created, 0, 0);
   check(eventually([&] { return tray_has_icon(r.pic); }), "TaskbarCreated adds the icon again");
+  // The broadcast comes too while the shell still holds the icon (after a change of scale): the
+  // shell refuses the add as a duplicate, and the icon, brought up to date, stays and works.
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutW(r.main, taskbar_created, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer);
+  check(tray_has_icon(r.pic), "TaskbarCreated while the icon is there leaves it there");
+  r.open_dialog();
   r.quit(false);
+}
+
+// The session ends (sign-out) while the start's no-pictures message is open, before the memo was
+// loaded: the program ends without touching the memo file or its backup.
+void session_end(Run& r) {
+  const auto memo = read_file(r.data(L"zeltxt.dat"));
+  const auto backup = read_file(r.data(L"zeltxt_backup.txt"));
+  check(memo.size() > 4 && backup.size() > 4, "a memo file and a backup with text");
+  if (!r.start()) return;
+  const std::string no_pictures = "画像がありません\r\nzel_vazu.exeのあるフォルダ… " + narrow(r.program.folder) +
+                                  " に\r\n壁紙にしたい画像を入れてください";
+  HWND box = nullptr;
+  check(eventually([&] { return (box = find_message_box(r.pid())) && read_message_box(box).text == no_pictures; }),
+        "the no-pictures message is open");
+  HWND main = find_window(r.pid(), kMainClass);
+  HWND pic = control(main, control_id("PIC"));
+  check(end_session(r.pid()), "the program agrees to the end of the session");
+  const int code = r.program.wait_exit();
+  check(code == 0, "the end of the session ends the program (exit code " + std::to_string(code) + ")");
+  check(read_file(r.data(L"zeltxt.dat")) == memo, "the memo file is as it was");
+  check(read_file(r.data(L"zeltxt_backup.txt")) == backup, "the backup is as it was");
+  check(read_file(r.data(L"zel_vazu.dat")).size() == 40, "the settings file was written on the way out");
+  check(!tray_has_icon(pic), "the tray icon is gone");
 }
 
 // Pictures that do not load leave the program running: a_red.bmp, b_broken.jpg (cut short),
@@ -278,10 +308,7 @@ void broken_picture(Run& r) {
 
   // The session ends: the program shuts down as on quitting, without asking.
   DeleteFileW(r.data(L"zel_vazu.dat").c_str());
-  DWORD_PTR answer = 0;
-  SendMessageTimeoutW(r.main, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer);
-  check(answer == TRUE, "the program agrees to the end of the session");
-  PostMessageW(r.main, WM_ENDSESSION, TRUE, 0);
+  check(end_session(r.pid()), "the program agrees to the end of the session");
   const int code = r.program.wait_exit();
   check(code == 0, "the end of the session ends the program (exit code " + std::to_string(code) + ")");
   check(!tray_has_icon(r.pic), "the tray icon is gone");
@@ -318,6 +345,7 @@ ScenarioRegistration r2(L"pictures", pictures);
 ScenarioRegistration r3(L"second_instance", second_instance);
 ScenarioRegistration r4(L"broken_picture", broken_picture);
 ScenarioRegistration r5(L"demo", demo);
+ScenarioRegistration r6(L"session_end", session_end);
 
 }  // namespace
 
