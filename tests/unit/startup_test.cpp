@@ -181,7 +181,7 @@ TEST_F(EndDuringTheStart, LeavesTheMemoItsBackupAndTheSettingsAsTheyWere) {
   const std::string settings_failed = "環境ファイルのセーブに失敗しました";
   struct Case {
     const char* why;
-    std::string box;           // the box open when the end comes
+    std::string box;           // the box open when the end comes: its text, or how it begins
     bool first_start;          // no data folder yet
     bool pictures;             // one picture in the folder
     Bytes memo_file;           // the memo file before (and after)
@@ -190,7 +190,7 @@ TEST_F(EndDuringTheStart, LeavesTheMemoItsBackupAndTheSettingsAsTheyWere) {
   const Case cases[] = {
       {"the data folder was made", "zelフォルダを作成しました", true, true, std::nullopt, ""},
       {"the settings could not be saved", settings_failed, false, true, memo, "zel_vazu.dat"},
-      {"no pictures", no_picture_message(), false, false, memo, ""},
+      {"no pictures", "画像がありません\r\n", false, false, memo, ""},
       {"the backup could not be written", "自動バックアップに失敗しました", false, true, memo, "zeltxt_backup.txt"},
       {"the memo file is broken", "メモがこわれています\r\n自動バックアップに失敗しました", false, true, unreadable,
        ""},
@@ -214,12 +214,9 @@ TEST_F(EndDuringTheStart, LeavesTheMemoItsBackupAndTheSettingsAsTheyWere) {
       s.screen = {64, 48};
       if (!c.failing_file.empty()) s.posix_files().fail_write_paths.insert(f.str() + "\\zel\\" + c.failing_file);
       zel_vazu z(s);
-      std::string text = c.box;
-      if (text == no_picture_message())
-        text = "画像がありません\r\nzel_vazu.exeのあるフォルダ… " + f.str() + " に\r\n壁紙にしたい画像を入れてください";
       std::size_t boxes_before_end = 0;
       s.while_message_open = [&](const std::string& open) {
-        if (open != text || boxes_before_end) return;
+        if (!open.starts_with(c.box) || boxes_before_end) return;
         boxes_before_end = s.messages.size();
         if (session_end) {
           s.end_session();
