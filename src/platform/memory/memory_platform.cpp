@@ -12,18 +12,6 @@ namespace zel::platform::memory {
 
 namespace {
 
-// A peer that draws nothing; it hands out a handle so the program can name its windows.
-class MemoryPeer : public ControlPeer {
- public:
-  explicit MemoryPeer(std::uint32_t handle) : handle_(handle) {}
-  void changed(Prop) override {}
-  std::uint32_t handle() const override { return handle_; }
-  std::uint32_t picture_handle() const override { return handle_ | 0x00100000u; }
-
- private:
-  std::uint32_t handle_;
-};
-
 std::optional<std::string> convert(const char* to, const char* from, const std::string& in) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
@@ -42,6 +30,31 @@ std::optional<std::string> convert(const char* to, const char* from, const std::
 std::string hkey_name(HKey k) { return k == HKEY_CURRENT_USER ? "HKCU" : "HKEY(" + std::to_string(k) + ")"; }
 
 }  // namespace
+
+// A peer that draws nothing; it hands out a handle so the program can name its windows, and brings
+// the system's rules of the focus and of window frames to its control.
+class MemoryPeer : public ControlPeer {
+ public:
+  MemoryPeer(MemoryPlatform& sys, Control& control, std::uint32_t handle)
+      : sys_(sys), control_(control), handle_(handle) {}
+  void changed(Prop what) override {
+    if (what == Prop::Visible && control_.kind() == Kind::Window)
+      sys_.visibility_changed(static_cast<Window&>(control_));
+  }
+  void focus() override { sys_.focus(control_); }
+  std::uint32_t handle() const override { return handle_; }
+  std::uint32_t picture_handle() const override { return handle_ | 0x00100000u; }
+  int extra_height() const override {
+    if (control_.kind() != Kind::Window) return 0;
+    const auto it = sys_.extra_height.find(control_.name());
+    return it == sys_.extra_height.end() ? 0 : it->second;
+  }
+
+ private:
+  MemoryPlatform& sys_;
+  Control& control_;
+  std::uint32_t handle_;
+};
 
 std::int32_t MemoryCalls::Shell_NotifyIconA(std::uint32_t dwMessage, const NotifyIconDataA& data) {
   tray.push_back({dwMessage, data});
@@ -64,8 +77,22 @@ std::uint32_t MemoryCalls::SetFocus(std::uint32_t hWnd) {
   focus.push_back(hWnd);
   log.push_back("SetFocus");
   const std::uint32_t before = focused_;
-  focused_ = hWnd;
-  return before;
+  // Refused, as the system refuses it, for a window that is hidden (or in a hidden window).
+  return take_focus(hWnd) ? before : 0;
+}
+
+bool MemoryCalls::take_focus(std::uint32_t hwnd) {
+  if (focusable && !focusable(hwnd)) return false;
+  focused_ = hwnd;
+  return true;
+}
+
+std::int32_t MemoryCalls::SetForegroundWindow(std::uint32_t hWnd) {
+  foreground_calls.push_back(hWnd);
+  log.push_back("SetForegroundWindow");
+  if (!may_take_foreground) return 0;
+  foreground_ = hWnd;
+  return 1;
 }
 
 std::int32_t MemoryCalls::SystemParametersInfoA(std::uint32_t uAction, std::uint32_t uParam,
@@ -108,13 +135,61 @@ std::int32_t MemoryCalls::RegCloseKey(HKey hKey) {
   return open_keys_.erase(hKey) ? 0 : 6;
 }
 
-MemoryPlatform::MemoryPlatform(std::string program_folder) : folder_(std::move(program_folder)) {}
+MemoryPlatform::MemoryPlatform(std::string program_folder) : folder_(std::move(program_folder)) {
+  calls_.focusable = [this](std::uint32_t h) {
+    const Control* c = by_handle(h);
+    return !c || c->window()->visible();
+  };
+}
 
 void MemoryPlatform::realize_window(Window& window, WindowRole role) {
-  window.attach(std::make_unique<MemoryPeer>(next_handle_++));
-  for (Control* c : window.controls()) c->attach(std::make_unique<MemoryPeer>(next_handle_++));
+  auto give_peer = [this](Control& c) {
+    const std::uint32_t h = next_handle_++;
+    c.attach(std::make_unique<MemoryPeer>(*this, c, h));
+    handles_[h] = &c;
+  };
+  give_peer(window);
+  for (Control* c : window.controls()) give_peer(*c);
   realized.push_back(&window);
   if (role == WindowRole::Main) main_window = &window;
+}
+
+PixelArea MemoryPlatform::work_area() { return work.value_or(PixelArea{0, 0, screen.width, screen.height}); }
+
+Control* MemoryPlatform::by_handle(std::uint32_t h) const {
+  const auto it = handles_.find(h);
+  return it == handles_.end() ? nullptr : it->second;
+}
+
+Control* MemoryPlatform::focused_control() const {
+  Control* c = by_handle(calls_.focused());
+  return c && c->kind() != Kind::Window ? c : nullptr;
+}
+
+void MemoryPlatform::visibility_changed(const Window& w) {
+  if (w.visible()) return;
+  if (const Control* c = by_handle(calls_.focused()); c && c->window() == &w) calls_.drop_focus();
+}
+
+void MemoryPlatform::focus(Control& c) {
+  if (!calls_.take_focus(c.handle())) return;
+  if (c.kind() == Kind::OptionButton) {
+    auto& option = static_cast<OptionButton&>(c);
+    if (!option.value()) option.user_click();
+  }
+}
+
+void MemoryPlatform::press_key(int key, int shift) {
+  // The focus in a window itself stands for the control it gives the focus back to.
+  Control* at = by_handle(calls_.focused());
+  if (!at) return;
+  Window& w = *at->window();
+  if (at == &w) at = w.focused();
+  if (key == kKeyTab) {
+    if (Control* next = w.next_tab_stop(at, (shift & kShift) != 0)) next->set_focus();
+    return;
+  }
+  if (at && at->kind() == Kind::OptionButton) static_cast<OptionButton*>(at)->user_arrow(key);
 }
 
 Bounds MemoryPlatform::pixels(const Window& w) const {
