@@ -1,20 +1,16 @@
 #include "core/placement.h"
 
+#include <algorithm>
+
 namespace zel {
 
-PixelRect corner_rect(const platform::Window& window, const platform::Scale& scale, int right, int bottom) {
+PixelRect corner_rect(const platform::Window& window, const platform::Scale& scale, int right, int bottom,
+                      const PixelRect& area) {
   const int width = scale.pixels(window.bounds().width);
   const int height = scale.pixels(window.bounds().height) + window.extra_height();
-  PixelRect r{right - width, bottom - height, right, bottom};
-  if (r.left < 0) {
-    r.left = 0;
-    r.right = width;
-  }
-  if (r.top < 0) {
-    r.top = 0;
-    r.bottom = height;
-  }
-  return r;
+  const int left = std::max(std::min(right, area.right) - width, area.left);
+  const int top = std::max(std::min(bottom, area.bottom) - height, area.top);
+  return {left, top, left + width, top + height};
 }
 
 void move_to(platform::Window& window, const platform::Scale& scale, const PixelRect& place) {

@@ -5,19 +5,21 @@
 
 #include "platform/controls.h"
 #include "platform/measures.h"
+#include "platform/platform.h"
 
 namespace zel {
 
 // A window's outer rectangle on the screen, in pixels; right and bottom lie just outside it.
-struct PixelRect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
+using PixelRect = platform::PixelArea;
 
 // The outer rectangle of `window` when its bottom-right corner stands at (right, bottom): its width
 // and height in twips converted at `scale`, and above that the rows the backend added at its top
-// (Window::extra_height). A window that would reach past the screen's left or top edge is moved
-// right or down to that edge instead, so that its caption and its left side stay on the screen.
-PixelRect corner_rect(const platform::Window& window, const platform::Scale& scale, int right, int bottom);
+// (Window::extra_height). The window is kept inside `area`, the screen's work area: one that would
+// reach past its right or bottom edge (into the taskbar) is moved left or up by no more than that;
+// one that would then reach past its left or top edge stands on that edge instead, so that its
+// caption and its left side stay in reach even where it cannot fit whole.
+PixelRect corner_rect(const platform::Window& window, const platform::Scale& scale, int right, int bottom,
+                      const PixelRect& area);
 
 // Moves `window` to the rectangle corner_rect gave for it: its bounds take the twips of those pixels,
 // which convert back to exactly them.

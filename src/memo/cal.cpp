@@ -53,7 +53,7 @@ void cal::place() {
   // opened from the tray, would cover this window's buttons, or this window the dialog's caption.
   const int right = screen.width - scale.pixels(window.bounds().width, 8);
   const int bottom = main_.form1.place_rect().top;
-  move_to(window, scale, corner_rect(window, scale, right, bottom));
+  move_to(window, scale, corner_rect(window, scale, right, bottom, main_.sys.work_area()));
 }
 
 static std::string greeting(platform::Platform& sys) {
@@ -67,6 +67,9 @@ void cal::open() {
 }
 
 void cal::open_from_tray() {
+  // The user's double-click on the tray icon lets the program take the foreground, so that typing
+  // goes into the text: taken before showing, as for the dialog.
+  main_.sys.calls().SetForegroundWindow(window.handle());
   place();
   window.set_caption(greeting(main_.sys));
   main_.sys.calls().SetWindowPos(window.handle(), platform::HWND_TOPMOST, 0, 0, 0, 0,

@@ -38,6 +38,25 @@ void Control::set_focus() {
   if (peer_) peer_->focus();
 }
 
+bool Control::tab_stop() const {
+  switch (kind_) {
+    case Kind::Button:
+    case Kind::Slider:
+    case Kind::TextBox:
+      return true;
+    case Kind::OptionButton:
+      return static_cast<const OptionButton*>(this)->value();
+    default:
+      return false;
+  }
+}
+
+bool Control::group_start() const {
+  if (kind_ != Kind::OptionButton) return true;
+  const auto group = static_cast<const OptionButton*>(this)->group();
+  return group.empty() || group.front() == this;
+}
+
 Window::Window(std::string name) : Control(Kind::Window, std::move(name)) { adopt(*this, nullptr); }
 
 void Window::adopt(Control& c, Control* container) {
@@ -56,6 +75,20 @@ void Window::hide() {
   if (!visible_) return;
   visible_ = false;
   notify(Prop::Visible);
+}
+
+Control* Window::next_tab_stop(const Control* from, bool backward) const {
+  const auto n = static_cast<std::ptrdiff_t>(controls_.size());
+  if (n == 0) return nullptr;
+  const auto at = std::find(controls_.begin(), controls_.end(), from) - controls_.begin();
+  const std::ptrdiff_t step = backward ? n - 1 : 1;
+  // From no control (at == n), the first step lands on the first control, or backward on the last.
+  std::ptrdiff_t k = at < n ? at : (backward ? 0 : n - 1);
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    k = (k + step) % n;
+    if (controls_[k]->tab_stop()) return controls_[k];
+  }
+  return nullptr;
 }
 
 void Window::user_close() {
@@ -83,6 +116,29 @@ void OptionButton::set_value(bool v) {
   value_ = true;
   notify(Prop::Checked);
   if (on_click) on_click();
+}
+
+std::vector<OptionButton*> OptionButton::group() const {
+  std::vector<OptionButton*> out;
+  if (Window* w = window()) {
+    for (Control* c : w->controls())
+      if (c->kind() == Kind::OptionButton && c->container() == container())
+        out.push_back(static_cast<OptionButton*>(c));
+  }
+  return out;
+}
+
+void OptionButton::user_arrow(int key) {
+  const bool backward = key == kKeyLeft || key == kKeyUp;
+  if (!backward && key != kKeyRight && key != kKeyDown) return;
+  const auto buttons = group();
+  const auto n = static_cast<std::ptrdiff_t>(buttons.size());
+  const auto at = std::find(buttons.begin(), buttons.end(), this) - buttons.begin();
+  if (n < 2 || at == n) return;
+  OptionButton* next = buttons[(at + (backward ? n - 1 : 1)) % n];
+  // Selected before it takes the focus: the focus never lands on a button that is not selected.
+  next->set_value(true);
+  next->set_focus();
 }
 
 bool Slider::set_value(int v) {

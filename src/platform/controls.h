@@ -97,6 +97,14 @@ class Control {
 
   void set_focus();
 
+  // Keyboard navigation, as dialogs have it. Whether Tab stops at the control: push buttons,
+  // sliders and text boxes always, an option button only while it is selected, so that Tab reaches
+  // a frame at its selected button and never gives the focus to another one.
+  bool tab_stop() const;
+  // Whether the control begins a group of the arrow keys: the option buttons of one frame are one
+  // group, begun by the first of them; every other control is a group of its own.
+  bool group_start() const;
+
   ControlPeer* peer() const { return peer_.get(); }
   void attach(std::unique_ptr<ControlPeer> p) { peer_ = std::move(p); }
   std::uint32_t handle() const { return peer_ ? peer_->handle() : 0; }
@@ -152,6 +160,11 @@ class Window : public Control {
   // The control that had the keyboard focus last.
   Control* focused() const { return focused_; }
 
+  // The tab stop after `from` in the order the controls were added (before it when `backward`),
+  // going round; from nullptr (or a control that is none), the first (or last) one. nullptr when
+  // the window has no tab stop.
+  Control* next_tab_stop(const Control* from, bool backward) const;
+
   // How many pixels higher than its bounds say the window's top edge really is
   // (ControlPeer::extra_height).
   int extra_height() const { return peer() ? peer()->extra_height() : 0; }
@@ -204,6 +217,13 @@ class OptionButton : public Control {
   std::function<void()> on_click;
 
   void user_click() { set_value(true); }
+  // An arrow key while the button has the focus: the next button of its frame (the previous one
+  // for left and up), going round, is selected as a click on it would select it, then takes the
+  // focus. Keys other than the four arrows do nothing.
+  void user_arrow(int key);
+
+  // The buttons of this one's frame, this one included, in the order they were added.
+  std::vector<OptionButton*> group() const;
 
  private:
   bool value_ = false;
@@ -269,6 +289,9 @@ class Button : public Control {
 
 // Shift states of key events.
 enum Shift : int { kShift = 1, kCtrl = 2, kAlt = 4 };
+
+// Key codes of the keys that move between a dialog's controls (the system's virtual-key codes).
+enum Key : int { kKeyTab = 0x09, kKeyLeft = 0x25, kKeyUp = 0x26, kKeyRight = 0x27, kKeyDown = 0x28 };
 
 class TextBox : public Control {
  public:

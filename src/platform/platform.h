@@ -39,6 +39,11 @@ struct Size {
   int height = 0;
 };
 
+// A rectangle of the screen in its pixels; right and bottom lie just outside it.
+struct PixelArea {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // Files, named by the program's paths: the program folder followed by parts that begin with "\".
 // A write replaces the whole file so that it is never seen half-written: the bytes go to a
 // temporary file beside it, are flushed, and the temporary file is renamed over the old one.
@@ -98,6 +103,8 @@ class Platform {
   // scale at which the windows' twips become its pixels (Scale in measures.h).
   virtual Size screen_pixels() = 0;
   virtual int screen_dpi() = 0;
+  // The part of that screen the taskbar leaves to windows (its work area), in the same pixels.
+  virtual PixelArea work_area() = 0;
   virtual std::string program_folder() = 0;  // no trailing separator
   virtual bool earlier_instance() = 0;
   virtual void set_clipboard_text(const std::string& text) = 0;

@@ -50,6 +50,9 @@ class SystemCalls {
   virtual std::int32_t SetWindowPos(std::uint32_t hWnd, std::int32_t hWndInsertAfter, int x, int y, int cx, int cy,
                                     std::uint32_t wFlags) = 0;
   virtual std::uint32_t SetFocus(std::uint32_t hWnd) = 0;
+  // Brings the window's thread to the foreground, which the system grants only to the program that
+  // had the user's last input (a click on its tray icon); nonzero when granted.
+  virtual std::int32_t SetForegroundWindow(std::uint32_t hWnd) = 0;
   // basVazu
   virtual std::int32_t SystemParametersInfoA(std::uint32_t uAction, std::uint32_t uParam, const std::string& lpvParam,
                                              std::uint32_t fuWinIni) = 0;

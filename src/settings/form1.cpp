@@ -101,12 +101,18 @@ PixelRect Form1::place_rect() {
   const int w = window.bounds().width, h = window.bounds().height;
   // left = screen width - (W + W / 8), top = screen height - (H + H / 4), in twips: the right edge
   // W / 8 from the screen's right edge, the bottom edge H / 4 from its bottom.
-  return corner_rect(window, scale, screen.width - scale.pixels(w, 8), screen.height - scale.pixels(h, 4));
+  // Kept inside the work area: moved up, by no more than needed, off a taskbar that the bottom gap
+  // does not clear (40 or 48 pixels at 100 %, more at higher scales).
+  return corner_rect(window, scale, screen.width - scale.pixels(w, 8), screen.height - scale.pixels(h, 4),
+                     main_.sys.work_area());
 }
 
 void Form1::place() { move_to(window, platform::Scale(main_.sys.screen_dpi()), place_rect()); }
 
 void Form1::open_from_tray() {
+  // The user's click on the tray icon lets the program take the foreground: taken before showing,
+  // so that the dialog comes up active and the keys go to it.
+  main_.sys.calls().SetForegroundWindow(window.handle());
   window.show();
   Command1.set_focus();
   place();

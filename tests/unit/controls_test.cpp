@@ -81,6 +81,39 @@ TEST_F(Radio, SelectingFromCodeRunsTheClickOnceAndOnlyInItsFrame) {
   EXPECT_EQ(clicks_c, 1);
 }
 
+// Tab stops at the selected button of a frame only; a frame's buttons are one group, begun by its
+// first; an arrow key selects the neighbour in the frame, round the pair, as a click would.
+TEST_F(Radio, TabStopsAtTheSelectedButtonAndArrowsSelectWithinTheFrame) {
+  Button button{"button"};
+  Label label{"label"};
+  w.add(button);
+  w.add(label);
+  EXPECT_EQ(w.next_tab_stop(nullptr, false), &b);
+  EXPECT_EQ(w.next_tab_stop(&b, false), &d);
+  EXPECT_EQ(w.next_tab_stop(&d, false), &button);
+  EXPECT_EQ(w.next_tab_stop(&button, false), &b);  // round, past the label
+  EXPECT_EQ(w.next_tab_stop(&b, true), &button);
+  EXPECT_EQ(w.next_tab_stop(nullptr, true), &button);
+  EXPECT_TRUE(a.group_start());
+  EXPECT_FALSE(b.group_start());
+  EXPECT_TRUE(c.group_start());
+  EXPECT_TRUE(button.group_start() && label.group_start());
+  EXPECT_FALSE(label.tab_stop());
+
+  b.user_arrow(kKeyRight);  // round to a
+  EXPECT_TRUE(a.value());
+  EXPECT_EQ(clicks_a, 1);
+  EXPECT_EQ(w.focused(), &a);
+  EXPECT_TRUE(d.value());  // the other frame keeps its choice
+  EXPECT_EQ(w.next_tab_stop(&button, false), &a);
+  a.user_arrow(kKeyLeft);
+  EXPECT_TRUE(b.value());
+  EXPECT_EQ(clicks_b, 1);
+  b.user_arrow('A');  // no arrow: nothing
+  EXPECT_TRUE(b.value());
+  EXPECT_EQ(w.focused(), &b);
+}
+
 TEST(SliderTest, ChangeRunsOnANewValueOnlyAndOutOfRangeIsRefused) {
   Slider s("HScroll1");
   s.set_range(1, 180, 1, 30);

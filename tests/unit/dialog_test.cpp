@@ -141,5 +141,104 @@ TEST_F(DialogTest, ChangeNowChangesTheWallpaper) {
   EXPECT_NE(z.i, before);
 }
 
+// The dialog's keys, as the system hands them to it: Tab goes round the tab stops, an arrow key goes
+// to the focused option button. The in-memory backend keeps Windows' rule that a radio button
+// gaining the focus unselected reports a click, so a tab stop on an unselected button would switch
+// its choice.
+struct Choices {
+  bool timer, random, fit;
+  bool operator==(const Choices&) const = default;
+};
+
+Choices choices(const Form1& f) { return {f.timer_on(), f.random_change_on(), f.fit_on()}; }
+
+std::string focused_name(const platform::memory::MemoryPlatform& sys) {
+  const platform::Control* c = sys.focused_control();
+  return c ? c->name() : "(none)";
+}
+
+TEST_F(DialogTest, TabRoundTheDialogStopsAtEachFramesSelectedButtonAndChangesNoChoice) {
+  const Choices cases[] = {{false, false, true}, {true, true, false}, {true, false, false}, {false, true, true}};
+  for (const Choices& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "timer " << c.timer << ", random " << c.random << ", fit " << c.fit);
+    auto& z = start();
+    auto& f = z.form1;
+    f.set_timer_on(c.timer);
+    f.set_random_change_on(c.random);
+    f.set_fit_on(c.fit);
+    const std::string label1 = f.Label1.caption(), label2 = f.Label2.caption();
+    z.PIC_MouseMove(0, 0, 0x204, 0);  // opened from the tray: the focus on 終了
+    const std::vector<std::string> round = {"HScroll1",
+                                            c.timer ? "Option1" : "Option2",
+                                            c.random ? "Option4" : "Option3",
+                                            c.fit ? "Option5" : "Option6",
+                                            "Command3",
+                                            "Command4",
+                                            "Command5",
+                                            "Command2",
+                                            "Command1"};
+    // Twice round forward, then twice back.
+    std::vector<std::string> seen, back;
+    for (std::size_t k = 0; k < 2 * round.size(); ++k) {
+      sys.press_key(platform::kKeyTab);
+      seen.push_back(focused_name(sys));
+    }
+    for (std::size_t k = 0; k < 2 * round.size(); ++k) {
+      sys.press_key(platform::kKeyTab, platform::kShift);
+      back.push_back(focused_name(sys));
+    }
+    std::vector<std::string> want = round;
+    want.insert(want.end(), round.begin(), round.end());
+    EXPECT_EQ(seen, want);
+    std::vector<std::string> want_back(want.rbegin() + 1, want.rend());
+    want_back.push_back("Command1");
+    EXPECT_EQ(back, want_back);
+    EXPECT_EQ(choices(f), c);
+    EXPECT_EQ(z.Timer1.enabled(), c.timer);
+    EXPECT_EQ(f.Label1.caption(), label1);
+    EXPECT_EQ(f.Label2.caption(), label2);
+    app.reset();
+  }
+}
+
+TEST_F(DialogTest, ArrowKeysMoveWithinTheFrameAndSelectAsAClickWould) {
+  auto& z = start();
+  auto& f = z.form1;
+  z.PIC_MouseMove(0, 0, 0x204, 0);
+  sys.press_key(platform::kKeyTab);
+  sys.press_key(platform::kKeyTab);
+  ASSERT_EQ(focused_name(sys), "Option2");
+  // Right and down go to the next button, left and up to the previous one, round the pair; each
+  // selects the button it reaches, with its click handling.
+  const struct {
+    int key;
+    const char* lands;
+    bool timer;
+  } steps[] = {{platform::kKeyRight, "Option1", true},
+               {platform::kKeyRight, "Option2", false},
+               {platform::kKeyUp, "Option1", true},
+               {platform::kKeyDown, "Option2", false},
+               {platform::kKeyLeft, "Option1", true}};
+  for (const auto& step : steps) {
+    sys.press_key(step.key);
+    EXPECT_EQ(focused_name(sys), step.lands);
+    EXPECT_EQ(f.timer_on(), step.timer);
+    EXPECT_EQ(z.Timer1.enabled(), step.timer);
+    EXPECT_EQ(f.Label3.caption() == "時間 --:--", !step.timer);
+  }
+  // The other frames keep their choices; Tab leaves the frame at the button now selected.
+  EXPECT_EQ(choices(f), (Choices{true, false, true}));
+  sys.press_key(platform::kKeyTab);
+  EXPECT_EQ(focused_name(sys), "Option3");
+  sys.press_key(platform::kKeyTab, platform::kShift);
+  EXPECT_EQ(focused_name(sys), "Option1");
+  sys.press_key(platform::kKeyTab, platform::kShift);
+  EXPECT_EQ(focused_name(sys), "HScroll1");
+  // An arrow key on a control that is no option button moves nothing here.
+  sys.press_key(platform::kKeyRight);
+  EXPECT_EQ(focused_name(sys), "HScroll1");
+  EXPECT_EQ(choices(f), (Choices{true, false, true}));
+}
+
 }  // namespace
 }  // namespace zel::test

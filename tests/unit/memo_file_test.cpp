@@ -89,9 +89,10 @@ TEST_F(MemoFileTest, ANonEmptyMemoOpensTheWindowAtStart) {
   EXPECT_TRUE(z.memo.window.visible());
   EXPECT_EQ(z.memo.window.caption(), "今日は31.04.09です");
   EXPECT_EQ(z.memo.window.focused(), &z.memo.Text1);
-  // The start path neither raises the window nor calls SetFocus.
+  // The start path neither raises the window nor calls SetFocus; the text has the focus.
   EXPECT_FALSE(sys.memory_calls().is_topmost(z.memo.window.handle()));
-  EXPECT_EQ(sys.memory_calls().focused(), 0u);
+  EXPECT_TRUE(sys.memory_calls().focus.empty());
+  EXPECT_EQ(sys.memory_calls().focused(), z.memo.Text1.handle());
   EXPECT_TRUE(sys.memory_calls().window_pos.empty());
 }
 

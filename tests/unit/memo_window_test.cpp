@@ -69,19 +69,9 @@ TEST_F(MemoWindowTest, IsPlacedAboveTheDialogsPlaceAtStart) {
 // A backend that had to make the dialog taller (thicker frames than the layout counts on) raises its
 // top edge; the memo window still stands on it instead of hiding behind the dialog.
 TEST_F(MemoWindowTest, StandsOnTheDialogsTopEdgeWhereTheDialogWasMadeTaller) {
-  class TallerPeer : public platform::ControlPeer {
-   public:
-    explicit TallerPeer(std::uint32_t handle) : handle_(handle) {}
-    void changed(platform::Prop) override {}
-    std::uint32_t handle() const override { return handle_; }
-    int extra_height() const override { return 20; }  // pixels
-
-   private:
-    std::uint32_t handle_;
-  };
   sys.screen = {1024, 768};
+  sys.extra_height["Form1"] = 20;  // pixels
   auto& z = start();
-  z.form1.window.attach(std::make_unique<TallerPeer>(z.form1.window.handle()));
   sys.tray_mouse(0x203);
   EXPECT_EQ(z.memo.window.bounds().top, (127 - 20) * 15);
   EXPECT_EQ(z.memo.window.bounds().left, 572 * 15);
@@ -118,10 +108,13 @@ TEST_F(MemoWindowTest, OpeningFromTheTrayPlacesRaisesAndFocuses) {
   EXPECT_NE(z.memo.window.handle(), 0u);
   EXPECT_TRUE(sys.memory_calls().is_topmost(z.memo.window.handle()));
   EXPECT_FALSE(sys.memory_calls().is_topmost(z.form1.window.handle()));
-  EXPECT_EQ(sys.memory_calls().focused(), z.memo.window.handle());
-  // Two calls and no more: raised without being moved or sized there (the place is the window's
-  // own), then focused.
-  EXPECT_EQ(sys.memory_calls().log, (std::vector<std::string>{"SetWindowPos", "SetFocus"}));
+  // In the foreground, with the keys going to the text: the window's SetFocus, made while it was
+  // still hidden, was refused; the text took the focus once it showed.
+  EXPECT_EQ(sys.memory_calls().foreground(), z.memo.window.handle());
+  EXPECT_EQ(sys.memory_calls().focused(), z.memo.Text1.handle());
+  // Three calls and no more: to the foreground, raised without being moved or sized there (the
+  // place is the window's own), then focused.
+  EXPECT_EQ(sys.memory_calls().log, (std::vector<std::string>{"SetForegroundWindow", "SetWindowPos", "SetFocus"}));
   const auto& pos = sys.memory_calls().window_pos.back();
   EXPECT_EQ(pos.x, 0);
   EXPECT_EQ(pos.y, 0);

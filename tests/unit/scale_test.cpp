@@ -1,5 +1,7 @@
 // Twips and pixels at every display scale: the conversion, and where the dialog and the memo window
 // stand on screens of laptops and desktops at 100 % to 250 %.
+#include <tuple>
+
 #include "harness.h"
 
 #include "platform/measures.h"
@@ -108,19 +110,6 @@ const Placement kPlacements[] = {
     {192, {1920, 1080}, 0, 0, {840, 842, 1800, 1032}, {1015, 0, 1819, 1044}, "200 %, 1920 x 1080"},
 };
 
-// A backend that made a window taller than its bounds say.
-class GrownPeer : public platform::ControlPeer {
- public:
-  GrownPeer(std::uint32_t handle, int rows) : handle_(handle), rows_(rows) {}
-  void changed(platform::Prop) override {}
-  std::uint32_t handle() const override { return handle_; }
-  int extra_height() const override { return rows_; }
-
- private:
-  std::uint32_t handle_;
-  int rows_;
-};
-
 class PlacementTest : public ProgramTest {
  protected:
   PlacementTest() {
@@ -139,9 +128,8 @@ TEST_F(PlacementTest, BothWindowsStandAtTheScreensBottomRightAtEveryScale) {
     SCOPED_TRACE(c.why);
     sys.dpi = c.dpi;
     sys.screen = c.screen;
+    sys.extra_height = {{"Form1", c.dialog_grown}, {"cal", c.memo_grown}};
     auto& z = start();
-    if (c.dialog_grown) z.form1.window.attach(std::make_unique<GrownPeer>(z.form1.window.handle(), c.dialog_grown));
-    if (c.memo_grown) z.memo.window.attach(std::make_unique<GrownPeer>(z.memo.window.handle(), c.memo_grown));
     // Opened from the tray, each window is placed again.
     sys.tray_mouse(0x204);
     sys.tray_mouse(0x203);
@@ -167,6 +155,81 @@ TEST_F(PlacementTest, BothWindowsStandAtTheScreensBottomRightAtEveryScale) {
     EXPECT_EQ(z.form1.window.bounds().width, 7200);
     EXPECT_EQ(z.memo.window.bounds().height, 7830);
     app.reset();
+  }
+}
+
+// A taskbar takes the bottom of the screen (40 pixels at 100 % on Windows 10, 48 on Windows 11, as
+// many more as the scale makes them), or another edge: the dialog's bottom gap, a quarter of its
+// height, does not clear it. Both windows stay inside the work area, moved up (or left) by no more
+// than that needs; the memo window still stands on the dialog's top edge, and where the work area is
+// too low for it, on the work area's top edge.
+struct WorkAreaPlacement {
+  int dpi;
+  platform::Size screen;
+  platform::PixelArea area;
+  Rect dialog, memo;
+  const char* why;
+};
+
+const WorkAreaPlacement kWorkAreas[] = {
+    // 100 %: H 95, H/4 24: a bottom taskbar of 40 lifts the dialog by 16, one of 48 by 24.
+    {96, {1024, 768}, {0, 0, 1024, 768}, {484, 649, 964, 744}, {572, 127, 974, 649}, "100 %, no taskbar"},
+    {96, {1024, 768}, {0, 0, 1024, 728}, {484, 633, 964, 728}, {572, 111, 974, 633}, "100 %, taskbar 40"},
+    {96, {1024, 768}, {0, 0, 1024, 720}, {484, 625, 964, 720}, {572, 103, 974, 625}, "100 %, taskbar 48"},
+    // 125 %: H 119, H/4 30; taskbars of 50 and 60.
+    {120, {1920, 1080}, {0, 0, 1920, 1030}, {1245, 911, 1845, 1030}, {1354, 258, 1857, 911}, "125 %, taskbar 50"},
+    {120, {1920, 1080}, {0, 0, 1920, 1020}, {1245, 901, 1845, 1020}, {1354, 248, 1857, 901}, "125 %, taskbar 60"},
+    // 150 %: H 143, H/4 36; taskbars of 60 and 72.
+    {144, {1920, 1080}, {0, 0, 1920, 1020}, {1110, 877, 1830, 1020}, {1242, 94, 1845, 877}, "150 %, taskbar 60"},
+    {144, {1920, 1080}, {0, 0, 1920, 1008}, {1110, 865, 1830, 1008}, {1242, 82, 1845, 865}, "150 %, taskbar 72"},
+    // 200 %: H 190, H/4 48; taskbars of 80 and 96.
+    {192, {2560, 1600}, {0, 0, 2560, 1520}, {1480, 1330, 2440, 1520}, {1655, 286, 2459, 1330}, "200 %, taskbar 80"},
+    {192, {2560, 1600}, {0, 0, 2560, 1504}, {1480, 1314, 2440, 1504}, {1655, 270, 2459, 1314}, "200 %, taskbar 96"},
+    // 250 %: H 238, H/4 59; taskbars of 100 and 120.
+    {240, {3840, 2160}, {0, 0, 3840, 2060}, {2490, 1822, 3690, 2060}, {2709, 517, 3714, 1822}, "250 %, taskbar 100"},
+    {240, {3840, 2160}, {0, 0, 3840, 2040}, {2490, 1802, 3690, 2040}, {2709, 497, 3714, 1802}, "250 %, taskbar 120"},
+    // A taskbar narrower than the dialog's bottom gap leaves both where the rule puts them.
+    {192, {2560, 1600}, {0, 0, 2560, 1560}, {1480, 1362, 2440, 1552}, {1655, 318, 2459, 1362}, "200 %, taskbar 40"},
+    // At the right edge, 62 pixels wide: the right gaps (60 and 50) do not clear it, both move left.
+    {96, {1024, 768}, {0, 0, 962, 768}, {482, 649, 962, 744}, {560, 127, 962, 649}, "100 %, taskbar right"},
+    // At the left edge: nothing comes near it.
+    {96, {1024, 768}, {62, 0, 1024, 768}, {484, 649, 964, 744}, {572, 127, 974, 649}, "100 %, taskbar left"},
+    // At the top edge, on a screen too low for the memo window above the dialog: it stands on the
+    // work area's top edge instead of the screen's, under the taskbar.
+    {96, {800, 600}, {0, 40, 800, 600}, {260, 481, 740, 576}, {348, 40, 750, 562}, "800 x 600, taskbar top"},
+    // At the bottom of the same screen: the dialog goes up by 16, the memo window stays on the top.
+    {96, {800, 600}, {0, 0, 800, 560}, {260, 465, 740, 560}, {348, 0, 750, 522}, "800 x 600, taskbar 40"},
+};
+
+TEST_F(PlacementTest, BothWindowsStayInsideTheWorkAreaMovedNoMoreThanNeeded) {
+  for (const auto& c : kWorkAreas) {
+    SCOPED_TRACE(c.why);
+    sys.dpi = c.dpi;
+    sys.screen = c.screen;
+    sys.work = c.area;
+    // At the start and when the tray opens them again.
+    for (bool from_tray : {false, true}) {
+      auto& z = start();
+      if (from_tray) {
+        z.form1.window.move(0, 0);
+        z.memo.window.move(0, 0);
+        z.PIC_MouseMove(0, 0, 0x204, 0);
+        z.PIC_MouseMove(0, 0, 0x203, 0);
+      }
+      const Rect d = shown(z.form1.window), m = shown(z.memo.window);
+      EXPECT_EQ(std::tie(d.left, d.top, d.right, d.bottom),
+                std::tie(c.dialog.left, c.dialog.top, c.dialog.right, c.dialog.bottom));
+      EXPECT_EQ(std::tie(m.left, m.top, m.right, m.bottom),
+                std::tie(c.memo.left, c.memo.top, c.memo.right, c.memo.bottom));
+      // Whatever the numbers: the dialog whole inside the work area, the memo window's caption in it.
+      EXPECT_GE(d.left, c.area.left);
+      EXPECT_GE(d.top, c.area.top);
+      EXPECT_LE(d.right, c.area.right);
+      EXPECT_LE(d.bottom, c.area.bottom);
+      EXPECT_GE(m.top, c.area.top);
+      EXPECT_LE(m.right, c.area.right);
+      app.reset();
+    }
   }
 }
 

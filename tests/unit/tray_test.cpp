@@ -45,8 +45,11 @@ TEST_F(TrayTest, RightPressShowsFocusesPlacesAndRaisesTheDialog) {
   EXPECT_TRUE(sys.memory_calls().is_topmost(f.window.handle()));
   EXPECT_FALSE(sys.memory_calls().is_topmost(z.memo.window.handle()));
   EXPECT_EQ(sys.memory_calls().focused(), f.window.handle());
-  // Two calls and no more: raised without being moved or sized there, then focused.
-  EXPECT_EQ(sys.memory_calls().log, (std::vector<std::string>{"SetWindowPos", "SetFocus"}));
+  // The user's click lets it take the foreground, before it shows.
+  EXPECT_EQ(sys.memory_calls().foreground(), f.window.handle());
+  // Three calls and no more: to the foreground, raised without being moved or sized there, then
+  // focused.
+  EXPECT_EQ(sys.memory_calls().log, (std::vector<std::string>{"SetForegroundWindow", "SetWindowPos", "SetFocus"}));
   EXPECT_EQ(sys.memory_calls().window_pos.back().flags, 0x43u);
   // Pressed again while open, after the focus went elsewhere: placed again, raised and focused again.
   f.Command2.set_focus();

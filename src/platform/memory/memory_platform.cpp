@@ -12,32 +12,6 @@ namespace zel::platform::memory {
 
 namespace {
 
-// A peer that draws nothing; it hands out a handle so the program can name its windows.
-class MemoryPeer : public ControlPeer {
- public:
-  using Live = std::shared_ptr<std::map<std::uint32_t, Control*>>;
-  MemoryPeer(Control& control, std::uint32_t handle, const int& dpi, Live live)
-      : handle_(handle), dpi_(dpi), live_(std::move(live)) {
-    (*live_)[handle_] = &control;
-  }
-  ~MemoryPeer() override { live_->erase(handle_); }
-  MemoryPeer(const MemoryPeer&) = delete;
-  MemoryPeer& operator=(const MemoryPeer&) = delete;
-  void changed(Prop) override {}
-  std::uint32_t handle() const override { return handle_; }
-  // The holder's icon at the small icon size of the platform's dpi now (16 pixels at 96 dpi): one
-  // handle per size, as the system gives each size of an icon a handle of its own.
-  std::uint32_t picture_handle() const override {
-    const auto small_icon = static_cast<std::uint32_t>(Scale(dpi_).pixels(240));
-    return handle_ | 0x00100000u | (small_icon << 24);
-  }
-
- private:
-  std::uint32_t handle_;
-  const int& dpi_;
-  Live live_;
-};
-
 std::optional<std::string> convert(const char* to, const char* from, const std::string& in) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
@@ -56,6 +30,45 @@ std::optional<std::string> convert(const char* to, const char* from, const std::
 std::string hkey_name(HKey k) { return k == HKEY_CURRENT_USER ? "HKCU" : "HKEY(" + std::to_string(k) + ")"; }
 
 }  // namespace
+
+// A peer that draws nothing; it hands out a handle so the program can name its windows, and brings
+// the system's rules of the focus and of window frames to its control. It names its control in the
+// platform's table of live handles for as long as it exists (a test may start several programs on
+// one platform, and the table may outlive the platform).
+class MemoryPeer : public ControlPeer {
+ public:
+  using Live = std::shared_ptr<std::map<std::uint32_t, Control*>>;
+  MemoryPeer(MemoryPlatform& sys, Control& control, std::uint32_t handle, Live live)
+      : sys_(sys), control_(control), handle_(handle), live_(std::move(live)) {
+    (*live_)[handle_] = &control_;
+  }
+  ~MemoryPeer() override { live_->erase(handle_); }
+  MemoryPeer(const MemoryPeer&) = delete;
+  MemoryPeer& operator=(const MemoryPeer&) = delete;
+  void changed(Prop what) override {
+    if (what == Prop::Visible && control_.kind() == Kind::Window)
+      sys_.visibility_changed(static_cast<Window&>(control_));
+  }
+  void focus() override { sys_.focus(control_); }
+  std::uint32_t handle() const override { return handle_; }
+  // The holder's icon at the small icon size of the platform's dpi now (16 pixels at 96 dpi): one
+  // handle per size, as the system gives each size of an icon a handle of its own.
+  std::uint32_t picture_handle() const override {
+    const auto small_icon = static_cast<std::uint32_t>(Scale(sys_.dpi).pixels(240));
+    return handle_ | 0x00100000u | (small_icon << 24);
+  }
+  int extra_height() const override {
+    if (control_.kind() != Kind::Window) return 0;
+    const auto it = sys_.extra_height.find(control_.name());
+    return it == sys_.extra_height.end() ? 0 : it->second;
+  }
+
+ private:
+  MemoryPlatform& sys_;
+  Control& control_;
+  std::uint32_t handle_;
+  Live live_;
+};
 
 std::int32_t MemoryCalls::Shell_NotifyIconA(std::uint32_t dwMessage, const NotifyIconDataA& data) {
   tray.push_back({dwMessage, data});
@@ -104,8 +117,22 @@ std::uint32_t MemoryCalls::SetFocus(std::uint32_t hWnd) {
   focus.push_back(hWnd);
   log.push_back("SetFocus");
   const std::uint32_t before = focused_;
-  focused_ = hWnd;
-  return before;
+  // Refused, as the system refuses it, for a window that is hidden (or in a hidden window).
+  return take_focus(hWnd) ? before : 0;
+}
+
+bool MemoryCalls::take_focus(std::uint32_t hwnd) {
+  if (focusable && !focusable(hwnd)) return false;
+  focused_ = hwnd;
+  return true;
+}
+
+std::int32_t MemoryCalls::SetForegroundWindow(std::uint32_t hWnd) {
+  foreground_calls.push_back(hWnd);
+  log.push_back("SetForegroundWindow");
+  if (!may_take_foreground) return 0;
+  foreground_ = hWnd;
+  return 1;
 }
 
 std::int32_t MemoryCalls::SystemParametersInfoA(std::uint32_t uAction, std::uint32_t uParam,
@@ -148,18 +175,19 @@ std::int32_t MemoryCalls::RegCloseKey(HKey hKey) {
   return open_keys_.erase(hKey) ? 0 : 6;
 }
 
-MemoryPlatform::MemoryPlatform(std::string program_folder) : folder_(std::move(program_folder)) {}
-
-void MemoryPlatform::realize_window(Window& window, WindowRole role) {
-  window.attach(std::make_unique<MemoryPeer>(window, next_handle_++, dpi, live_));
-  for (Control* c : window.controls()) c->attach(std::make_unique<MemoryPeer>(*c, next_handle_++, dpi, live_));
-  realized.push_back(&window);
-  if (role == WindowRole::Main) main_window = &window;
+MemoryPlatform::MemoryPlatform(std::string program_folder) : folder_(std::move(program_folder)) {
+  calls_.focusable = [this](std::uint32_t h) {
+    const Control* c = by_handle(h);
+    return !c || c->window()->visible();
+  };
 }
 
-Control* MemoryPlatform::control_with_handle(std::uint32_t handle) const {
-  auto it = live_->find(handle);
-  return it == live_->end() ? nullptr : it->second;
+void MemoryPlatform::realize_window(Window& window, WindowRole role) {
+  auto give_peer = [this](Control& c) { c.attach(std::make_unique<MemoryPeer>(*this, c, next_handle_++, live_)); };
+  give_peer(window);
+  for (Control* c : window.controls()) give_peer(*c);
+  realized.push_back(&window);
+  if (role == WindowRole::Main) main_window = &window;
 }
 
 Window* MemoryPlatform::live_main_window() const {
@@ -191,7 +219,7 @@ bool MemoryPlatform::tray_mouse(std::uint32_t mouse_message, std::uint32_t id) {
   for (const auto& [key, record] : calls_.tray_icons()) {
     if (key.second != id) continue;
     // An icon whose window is gone leads nowhere (an earlier program on the same platform).
-    Control* target = control_with_handle(record.hWnd);
+    Control* target = by_handle(record.hWnd);
     if (!target) continue;
     // A picture holder's window reports WM_MOUSEMOVE as a mouse move at lParam's position: the
     // mouse message is the x.
@@ -202,6 +230,44 @@ bool MemoryPlatform::tray_mouse(std::uint32_t mouse_message, std::uint32_t id) {
     return true;
   }
   return false;
+}
+
+PixelArea MemoryPlatform::work_area() { return work.value_or(PixelArea{0, 0, screen.width, screen.height}); }
+
+Control* MemoryPlatform::by_handle(std::uint32_t h) const {
+  const auto it = live_->find(h);
+  return it == live_->end() ? nullptr : it->second;
+}
+
+Control* MemoryPlatform::focused_control() const {
+  Control* c = by_handle(calls_.focused());
+  return c && c->kind() != Kind::Window ? c : nullptr;
+}
+
+void MemoryPlatform::visibility_changed(const Window& w) {
+  if (w.visible()) return;
+  if (const Control* c = by_handle(calls_.focused()); c && c->window() == &w) calls_.drop_focus();
+}
+
+void MemoryPlatform::focus(Control& c) {
+  if (!calls_.take_focus(c.handle())) return;
+  if (c.kind() == Kind::OptionButton) {
+    auto& option = static_cast<OptionButton&>(c);
+    if (!option.value()) option.user_click();
+  }
+}
+
+void MemoryPlatform::press_key(int key, int shift) {
+  // The focus in a window itself stands for the control it gives the focus back to.
+  Control* at = by_handle(calls_.focused());
+  if (!at) return;
+  Window& w = *at->window();
+  if (at == &w) at = w.focused();
+  if (key == kKeyTab) {
+    if (Control* next = w.next_tab_stop(at, (shift & kShift) != 0)) next->set_focus();
+    return;
+  }
+  if (at && at->kind() == Kind::OptionButton) static_cast<OptionButton*>(at)->user_arrow(key);
 }
 
 Bounds MemoryPlatform::pixels(const Window& w) const {

@@ -75,6 +75,7 @@ class MemoryCalls : public SystemCalls {
   std::int32_t SetWindowPos(std::uint32_t hWnd, std::int32_t hWndInsertAfter, int x, int y, int cx, int cy,
                             std::uint32_t wFlags) override;
   std::uint32_t SetFocus(std::uint32_t hWnd) override;
+  std::int32_t SetForegroundWindow(std::uint32_t hWnd) override;
   std::int32_t SystemParametersInfoA(std::uint32_t uAction, std::uint32_t uParam, const std::string& lpvParam,
                                      std::uint32_t fuWinIni) override;
   std::int32_t SystemParametersInfoW(std::uint32_t uAction, std::uint32_t uParam, const std::string& lpvParam,
@@ -104,13 +105,29 @@ class MemoryCalls : public SystemCalls {
   void forget_tray_icons() { tray_icons_.clear(); }
   // A window is topmost from SetWindowPos with HWND_TOPMOST to one with HWND_NOTOPMOST.
   bool is_topmost(std::uint32_t hwnd) const { return topmost_.count(hwnd) != 0; }
-  // The window SetFocus last gave the focus to; 0 before any.
+  // The window or control that has the keyboard focus: the last that SetFocus or a control's peer
+  // gave it to; 0 before any, and after the window holding it was hidden.
   std::uint32_t focused() const { return focused_; }
+  // The window in the foreground: the last that SetForegroundWindow brought there; 0 before any.
+  std::uint32_t foreground() const { return foreground_; }
+  // Whether SetForegroundWindow is granted: the program had the user's last input (a click on its
+  // tray icon). A test clears it to be the user working in another program.
+  bool may_take_foreground = true;
+
+  // The system's rule, which the platform gives: whether a handle may take the focus (not while its
+  // window is hidden). Everything may when unset.
+  std::function<bool(std::uint32_t)> focusable;
+  // The focus given through a control's peer rather than by a call of the program; false, and the
+  // focus where it was, when refused.
+  bool take_focus(std::uint32_t hwnd);
+  // The window holding the focus was hidden: the focus goes with it.
+  void drop_focus() { focused_ = 0; }
 
   // Every call with its arguments, in order.
   std::vector<TrayCall> tray;
   std::vector<WindowPosCall> window_pos;
   std::vector<std::uint32_t> focus;
+  std::vector<std::uint32_t> foreground_calls;
   std::vector<WallpaperCall> wallpaper;
   // The registry: "HKCU\key" -> value name -> the bytes stored.
   std::map<std::string, std::map<std::string, std::vector<std::uint8_t>>> registry;
@@ -123,6 +140,7 @@ class MemoryCalls : public SystemCalls {
   std::map<std::pair<std::uint32_t, std::uint32_t>, NotifyIconDataA> tray_icons_;  // by window and number
   std::set<std::uint32_t> topmost_;
   std::uint32_t focused_ = 0;
+  std::uint32_t foreground_ = 0;
   std::map<HKey, std::string> open_keys_;
   HKey next_key_ = 0x100;
 };
@@ -132,6 +150,7 @@ class MemoryPlatform : public Platform {
   explicit MemoryPlatform(std::string program_folder);
 
   Size screen_pixels() override { return screen; }
+  PixelArea work_area() override;
   int screen_dpi() override { return dpi; }
   std::string program_folder() override { return folder_; }
   bool earlier_instance() override { return another_instance; }
@@ -151,6 +170,12 @@ class MemoryPlatform : public Platform {
 
   // Scripted facts.
   Size screen{1920, 1080};
+  // The part of the screen the taskbar leaves to windows, in the screen's pixels; the whole screen
+  // when unset (no taskbar, or one that hides itself).
+  std::optional<PixelArea> work;
+  // The system's frames and captions, thicker than the layout counts on, made these windows (by
+  // name) taller than their bounds say by so many pixels, added at the top (Window::extra_height).
+  std::map<std::string, int> extra_height;
   int dpi = 96;  // any scale: 96 at 100 %, 144 at 150 %, 168 at 175 %, 192 at 200 %, ...
   bool another_instance = false;
   std::string clipboard;
@@ -202,6 +227,14 @@ class MemoryPlatform : public Platform {
   // Advances the clock by whole seconds.
   void advance(int seconds);
 
+  // A key the system handles for the window holding the focus, as it handles a dialog's keys: Tab
+  // (with kShift, backward) moves the focus to the window's next tab stop; an arrow key goes to the
+  // focused option button. Other keys, or no focus, do nothing.
+  void press_key(int key, int shift = 0);
+  // The control of a realized window whose handle has the focus; nullptr when a window itself or
+  // nothing has it.
+  Control* focused_control() const;
+
  protected:
   void realize_window(Window& window, WindowRole role) override;
   MsgResult show_message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
@@ -209,12 +242,18 @@ class MemoryPlatform : public Platform {
   std::optional<std::uint32_t> show_colour_dialog(std::uint32_t initial) override;
 
  private:
+  friend class MemoryPeer;
   void run_while_open();
-  // The control of a realized window (or the window) with this handle, while its peer lasts;
-  // nullptr when none.
-  Control* control_with_handle(std::uint32_t handle) const;
   // The main window while its peer lasts (a test may start several programs on one platform).
   Window* live_main_window() const;
+  // The rules a peer brings to the system: a hidden window drops the focus, a hidden one cannot take
+  // it, and an option button that is not selected takes it as a click (as Windows sends BN_CLICKED
+  // to the parent of a radio button that gains the focus unselected).
+  void visibility_changed(const Window& w);
+  void focus(Control& c);
+  // The control of a realized window (or the window) with this handle, while its peer lasts;
+  // nullptr when none.
+  Control* by_handle(std::uint32_t h) const;
 
   std::string folder_;
   PosixFiles files_;

@@ -35,6 +35,10 @@ std::int32_t Win32Calls::SetWindowPos(std::uint32_t hWnd, std::int32_t hWndInser
 
 std::uint32_t Win32Calls::SetFocus(std::uint32_t hWnd) { return to_handle(::SetFocus(from_handle<HWND>(hWnd))); }
 
+std::int32_t Win32Calls::SetForegroundWindow(std::uint32_t hWnd) {
+  return ::SetForegroundWindow(from_handle<HWND>(hWnd));
+}
+
 std::int32_t Win32Calls::SystemParametersInfoA(std::uint32_t uAction, std::uint32_t uParam, const std::string& lpvParam,
                                                std::uint32_t fuWinIni) {
   std::string text = lpvParam;

@@ -94,6 +94,10 @@ void ChildPeer::create(const wchar_t* cls, DWORD style, DWORD ex_style) {
   const RECT r = pixel_rect();
   const int id = control_id(control_.name());
   caption_.assign(control_.caption());
+  // The dialog keys go by these: Tab to the next control with a tab stop, the arrow keys within a
+  // group (the option buttons of one frame).
+  if (control_.tab_stop()) style |= WS_TABSTOP;
+  if (control_.group_start()) style |= WS_GROUP;
   hwnd_ = CreateWindowExW(ex_style, cls, caption_.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, r.left,
                           r.top, r.right - r.left, r.bottom - r.top, owner_.hwnd(),
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), platform().instance(), nullptr);
@@ -158,26 +162,72 @@ class PressablePeer : public ChildPeer {
   C& pressable_;
 };
 
+// An option button. Its frame's pair is one group: Tab stops only at the selected button, and the
+// arrow keys go to the control, which selects the next button of the frame. The system's own
+// notice that a button gained the focus unselected (Windows, and Wine from version 9, send
+// BN_CLICKED then) is no click: the focus alone never changes a choice.
 class OptionPeer : public PressablePeer<OptionButton> {
  public:
   OptionPeer(WindowPeer& owner, OptionButton& option) : PressablePeer(owner, option) {
     // Not an automatic radio button: the control decides which button of its frame is selected.
-    create(L"BUTTON", BS_RADIOBUTTON | BS_NOTIFY | WS_TABSTOP);
+    create(L"BUTTON", BS_RADIOBUTTON | BS_NOTIFY);
+    if (!hwnd_) return;
+    SetWindowSubclass(hwnd_, &OptionPeer::keys, 1, reinterpret_cast<DWORD_PTR>(this));
     changed(Prop::Checked);
+  }
+  ~OptionPeer() override {
+    if (hwnd_) RemoveWindowSubclass(hwnd_, &OptionPeer::keys, 1);
+  }
+  void command(WORD code) override {
+    if (code == BN_CLICKED && gaining_focus_) return;
+    PressablePeer::command(code);
   }
 
  protected:
   bool draw(Prop what) override {
     if (what != Prop::Checked) return false;
-    if (hwnd_) SendMessageW(hwnd_, BM_SETCHECK, pressable_.value() ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (!hwnd_) return true;
+    SendMessageW(hwnd_, BM_SETCHECK, pressable_.value() ? BST_CHECKED : BST_UNCHECKED, 0);
+    // The tab stop follows the selection.
+    const LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE);
+    const LONG_PTR want = pressable_.tab_stop() ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+    if (want != style) SetWindowLongPtrW(hwnd_, GWL_STYLE, want);
     return true;
   }
+
+ private:
+  static LRESULT CALLBACK keys(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
+    auto* self = reinterpret_cast<OptionPeer*>(data);
+    if (self->platform().ended()) return DefSubclassProc(hwnd, msg, wp, lp);
+    switch (msg) {
+      case WM_GETDLGCODE:
+        // The arrow keys come here instead of moving the focus through the dialog manager.
+        return DefSubclassProc(hwnd, msg, wp, lp) | DLGC_WANTARROWS;
+      case WM_KEYDOWN:
+        if (wp == VK_LEFT || wp == VK_RIGHT || wp == VK_UP || wp == VK_DOWN) {
+          self->pressable_.user_arrow(static_cast<int>(wp));
+          return 0;
+        }
+        break;
+      case WM_SETFOCUS: {
+        self->gaining_focus_ = true;
+        const LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+        self->gaining_focus_ = false;
+        return r;
+      }
+      default:
+        break;
+    }
+    return DefSubclassProc(hwnd, msg, wp, lp);
+  }
+
+  bool gaining_focus_ = false;
 };
 
 class ButtonPeer : public PressablePeer<Button> {
  public:
   ButtonPeer(WindowPeer& owner, Button& button) : PressablePeer(owner, button) {
-    create(L"BUTTON", BS_PUSHBUTTON | BS_NOTIFY | WS_TABSTOP | (button.icon().empty() ? 0 : BS_ICON));
+    create(L"BUTTON", BS_PUSHBUTTON | BS_NOTIFY | (button.icon().empty() ? 0 : BS_ICON));
     changed(Prop::Picture);
   }
   void rescale() override {
@@ -214,7 +264,7 @@ class LabelPeer : public ChildPeer {
 class SliderPeer : public ChildPeer {
  public:
   SliderPeer(WindowPeer& owner, Slider& slider) : ChildPeer(owner, slider), slider_(slider) {
-    create(L"SCROLLBAR", SBS_HORZ | WS_TABSTOP);
+    create(L"SCROLLBAR", SBS_HORZ);
     changed(Prop::Value);
   }
   void scroll(WORD code, WORD pos) override {
@@ -270,7 +320,7 @@ class SliderPeer : public ChildPeer {
 class TextBoxPeer : public ChildPeer {
  public:
   TextBoxPeer(WindowPeer& owner, TextBox& box) : ChildPeer(owner, box), box_(box) {
-    DWORD style = WS_TABSTOP | ES_AUTOVSCROLL | ES_NOHIDESEL;
+    DWORD style = ES_AUTOVSCROLL | ES_NOHIDESEL;
     if (box.multi_line)
       style |= ES_MULTILINE | ES_WANTRETURN;
     else

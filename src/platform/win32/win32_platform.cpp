@@ -182,6 +182,15 @@ std::optional<std::uint32_t> Win32Platform::show_colour_dialog(std::uint32_t ini
 
 Size Win32Platform::screen_pixels() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
+PixelArea Win32Platform::work_area() {
+  // The primary monitor's, less the taskbar and the bars docked at its edges.
+  RECT r{};
+  if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0) && r.right > r.left && r.bottom > r.top)
+    return {r.left, r.top, r.right, r.bottom};
+  const Size s = screen_pixels();
+  return {0, 0, s.width, s.height};
+}
+
 std::string Win32Platform::program_folder() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {

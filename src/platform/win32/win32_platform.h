@@ -50,6 +50,7 @@ class Win32Calls : public SystemCalls {
   std::int32_t SetWindowPos(std::uint32_t hWnd, std::int32_t hWndInsertAfter, int x, int y, int cx, int cy,
                             std::uint32_t wFlags) override;
   std::uint32_t SetFocus(std::uint32_t hWnd) override;
+  std::int32_t SetForegroundWindow(std::uint32_t hWnd) override;
   std::int32_t SystemParametersInfoA(std::uint32_t uAction, std::uint32_t uParam, const std::string& lpvParam,
                                      std::uint32_t fuWinIni) override;
   std::int32_t SystemParametersInfoW(std::uint32_t uAction, std::uint32_t uParam, const std::string& lpvParam,
@@ -72,6 +73,7 @@ class Win32Platform : public Platform {
   Win32Platform& operator=(const Win32Platform&) = delete;
 
   Size screen_pixels() override;
+  PixelArea work_area() override;
   // The primary monitor's dpi as it is now: the screen the program places its windows on.
   int screen_dpi() override;
   std::string program_folder() override;

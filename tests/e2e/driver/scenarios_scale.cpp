@@ -284,17 +284,23 @@ void at_scale(Run& r, int dpi) {
         "the dialog and the memo window are open on top");
 
   const RECT d = rect(r.dialog), m = rect(r.memo);
-  note("screen " + std::to_string(sw) + "x" + std::to_string(sh) + " at " + std::to_string(dpi) + " dpi: dialog " +
-       rect_text(d) + ", memo window " + rect_text(m));
+  // The taskbar's band is no place for the dialog: where the quarter of its height does not clear
+  // the work area's bottom, the dialog stands on it instead, moved up by no more than that.
+  RECT work{0, 0, sw, sh};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const int lift = std::max(0, want->dialog_bottom - static_cast<int>(work.bottom));
+  note("screen " + std::to_string(sw) + "x" + std::to_string(sh) + " at " + std::to_string(dpi) + " dpi, work area " +
+       rect_text(work) + ": dialog " + rect_text(d) + ", memo window " + rect_text(m));
   check(d.right == want->dialog_right, "the dialog's right edge is an eighth of its width from the screen's (" +
                                            std::to_string(d.right) + ", wanted " + std::to_string(want->dialog_right) +
                                            ")");
-  check(d.bottom == want->dialog_bottom, "the dialog's bottom edge is a quarter of its height from the screen's (" +
-                                             std::to_string(d.bottom) + ", wanted " +
-                                             std::to_string(want->dialog_bottom) + ")");
-  check(d.left <= want->dialog_left && d.top <= want->dialog_top && d.left >= 0 && d.top >= 0,
+  check(d.bottom == want->dialog_bottom - lift,
+        "the dialog's bottom edge is a quarter of its height from the screen's, above the taskbar (" +
+            std::to_string(d.bottom) + ", wanted " + std::to_string(want->dialog_bottom - lift) + ")");
+  check(d.left <= want->dialog_left && d.top <= want->dialog_top - lift && d.left >= 0 && d.top >= 0,
         "the dialog is at least its laid-out size, grown up and left only, and on the screen (left " +
-            std::to_string(want->dialog_left) + ", top " + std::to_string(want->dialog_top) + " before growing)");
+            std::to_string(want->dialog_left) + ", top " + std::to_string(want->dialog_top - lift) +
+            " before growing)");
   check(m.right == want->memo_right, "the memo window's right edge is an eighth of its width from the screen's (" +
                                          std::to_string(m.right) + ", wanted " + std::to_string(want->memo_right) +
                                          ")");

@@ -501,13 +501,12 @@ void type_chars(HWND edit, const std::string& utf8) {
   for (wchar_t c : widen(utf8)) PostMessageW(edit, WM_CHAR, c, 1);
 }
 
-// Text1 focused in the foreground memo window: where the keys of the next press() go.
+// Text1 focused in the foreground memo window, where the keys of the next press() go: the user
+// double-clicks the tray icon, and the program brings the window to the foreground itself.
 bool memo_takes_keys(Run& r) {
-  return check(eventually([&] {
-                 if (GetForegroundWindow() != r.memo) SetForegroundWindow(r.memo);
-                 return GetForegroundWindow() == r.memo && focus_of(r.memo) == r.mem("Text1");
-               }),
-               "the memo window is in front with the focus in its text");
+  tray_notify(r.pic, WM_LBUTTONDBLCLK);
+  return check(eventually([&] { return GetForegroundWindow() == r.memo && focus_of(r.memo) == r.mem("Text1"); }),
+               "opened from the tray, the memo window is in front with the focus in its text");
 }
 
 // One picture, so that the start says nothing about pictures.
