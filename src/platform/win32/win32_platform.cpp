@@ -266,29 +266,15 @@ void Win32Platform::randomize() {
   random_.reseed(clock ^ (static_cast<std::uint64_t>(counter.QuadPart) * 0x9E3779B97F4A7C15ull));
 }
 
-std::optional<std::string> Win32Platform::to_ansi(const std::string& utf8) {
-  const std::wstring w = widen(utf8);
-  if (w.empty()) return std::string();
-  BOOL used_default = FALSE;
-  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                    nullptr, &used_default);
-  if (n <= 0 || used_default) return std::nullopt;
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr,
-                      &used_default);
-  if (used_default) return std::nullopt;
-  return out;
-}
+std::optional<std::string> Win32Platform::to_ansi(const std::string& utf8) { return to_code_page(GetACP(), utf8); }
 
-std::optional<std::string> Win32Platform::from_ansi(const std::string& ansi) {
-  if (ansi.empty()) return std::string();
-  const int n =
-      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-  if (n <= 0) return std::nullopt;
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), static_cast<int>(ansi.size()), w.data(), n);
-  return narrow(w);
-}
+std::optional<std::string> Win32Platform::from_ansi(const std::string& ansi) { return from_code_page(GetACP(), ansi); }
+
+// The memo files are code page 932 files on every system, a Japanese one or not, and one whose ANSI
+// code page is UTF-8 (65001).
+std::optional<std::string> Win32Platform::to_cp932(const std::string& utf8) { return to_code_page(932, utf8); }
+
+std::optional<std::string> Win32Platform::from_cp932(const std::string& cp932) { return from_code_page(932, cp932); }
 
 // ---- the end ----
 

@@ -85,6 +85,8 @@ class Win32Platform : public Platform {
   void randomize() override;
   std::optional<std::string> to_ansi(const std::string& utf8) override;
   std::optional<std::string> from_ansi(const std::string& ansi) override;
+  std::optional<std::string> to_cp932(const std::string& utf8) override;
+  std::optional<std::string> from_cp932(const std::string& cp932) override;
   std::unique_ptr<LoadedPicture> load_picture(const std::string& path) override;
   Files& files() override { return files_; }
   SystemCalls& calls() override { return calls_; }
