@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/win32_decisions.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_window.h"
 
@@ -198,15 +199,21 @@ std::string Win32Platform::program_folder() {
 }
 
 bool Win32Platform::earlier_instance() {
-  // A named mutex per user session; the first instance keeps it until it ends.
-  if (!instance_mutex_) instance_mutex_.reset(CreateMutexW(nullptr, FALSE, L"Local\\zel_vazu.resident"));
-  return instance_mutex_ && GetLastError() == ERROR_ALREADY_EXISTS;
+  // A named mutex per user session; the first instance keeps it until it ends. A first instance
+  // running elevated leaves this one no right to open it: that is an instance too.
+  if (instance_mutex_) return false;
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Local\\zel_vazu.resident");
+  const DWORD error = GetLastError();
+  instance_mutex_.reset(mutex);
+  return decide::instance_runs(mutex != nullptr, error);
 }
 
-static bool open_clipboard() {
+// Opens the clipboard for `owner`: with no owner, EmptyClipboard leaves the clipboard to nobody and
+// SetClipboardData fails.
+static bool open_clipboard(HWND owner) {
   // Another program may hold the clipboard for a moment.
   for (int attempt = 0; attempt < 20; ++attempt) {
-    if (OpenClipboard(nullptr)) return true;
+    if (OpenClipboard(owner)) return true;
     Sleep(10);
   }
   return false;
@@ -214,7 +221,7 @@ static bool open_clipboard() {
 
 void Win32Platform::set_clipboard_text(const std::string& text) {
   const std::wstring w = widen(text);
-  if (!open_clipboard()) return;
+  if (!open_clipboard(main_window_ ? main_window_->hwnd() : nullptr)) return;
   EmptyClipboard();
   if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (w.size() + 1) * sizeof(wchar_t))) {
     if (auto* dst = static_cast<wchar_t*>(GlobalLock(mem))) {
@@ -230,7 +237,7 @@ void Win32Platform::set_clipboard_text(const std::string& text) {
 
 std::string Win32Platform::clipboard_text() {
   std::string out;
-  if (!open_clipboard()) return out;
+  if (!open_clipboard(main_window_ ? main_window_->hwnd() : nullptr)) return out;
   if (HANDLE mem = GetClipboardData(CF_UNICODETEXT)) {
     if (auto* src = static_cast<const wchar_t*>(GlobalLock(mem))) {
       out = narrow(std::wstring(src));

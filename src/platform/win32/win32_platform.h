@@ -39,6 +39,12 @@ class Win32Files : public Files {
   bool make_folder(const std::string& path) override;
   std::vector<std::string> list_folder(const std::string& path) override;
   bool exists(const std::string& path) override;
+
+  // How many times the last write_replace tried to put the new file in place (the crash trials
+  // read it).
+  int replace_attempts = 0;
+  // The error of its last failed attempt.
+  std::uint32_t replace_error = 0;
 };
 
 class Win32Platform;

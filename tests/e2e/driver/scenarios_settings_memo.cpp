@@ -586,6 +586,9 @@ void memo(Run& r) {
           return clip == t0.yymmdd || clip == today().yymmdd;
         },
         [&] { return "Ctrl+T puts today as yymmdd on the clipboard (" + clip + ")"; });
+    DWORD owner_pid = 0;
+    GetWindowThreadProcessId(GetClipboardOwner(), &owner_pid);
+    check(owner_pid == r.pid(), "the clipboard is owned by a window of the program");
   }
 
   // 今日のバックアップ: the text as it stands, unsaved, to zeltxt<yymmdd>.txt.
