@@ -81,7 +81,8 @@ longrun: sanitize
 # product, build/windows) and 32-bit (build/windows32), each with the notices of the libraries it
 # holds beside it. The picture libraries are built from Debian's source packages once per
 # architecture into build/codecs/ (scripts/windows-codecs; the configure step would do it too).
-# CODECS=DIR takes them from DIR/x86_64 and DIR/i686 instead (another tree's build/codecs).
+# CODECS=DIR takes them from DIR/x86_64 and DIR/i686 instead (another tree's build/codecs). Each exe's
+# embedded manifest must name its own architecture (scripts/check-manifest).
 CODECS ?=
 windows:
 	scripts/setup windows
@@ -93,6 +94,7 @@ endif
 	cmake --build --preset windows -j $(JOBS)
 	cmake --preset windows32 $(if $(CODECS),-DZEL_CODECS_DIR=$(abspath $(CODECS))/i686) >/dev/null
 	cmake --build --preset windows32 -j $(JOBS)
+	scripts/check-manifest build/windows/zel_vazu.exe build/windows32/zel_vazu.exe
 
 # zel_vazu.exe under Wine in Xvfb, driven by tests/e2e/driver (screenshots in
 # build/e2e/<arch>/<scenario>/): the 64-bit exe everywhere, the 32-bit one where the machine runs

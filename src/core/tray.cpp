@@ -15,9 +15,10 @@ std::int32_t zel_vazu::SysTrayIcon(platform::PictureHolder& GetPic, const std::s
   rec.uFlags = platform::NIF_MESSAGE | platform::NIF_ICON | platform::NIF_TIP;
   rec.uCallbackMessage = platform::WM_MOUSEMOVE;
   rec.hIcon = GetPic.picture_handle();
-  // The tip in the ANSI code page, a NUL, then spaces up to 64 characters. A tip the code page cannot
-  // spell keeps what it can (an unrepresentable character would otherwise lose the whole tip).
-  std::string tip = sys.to_ansi(GetTip).value_or(std::string());
+  // The tip in code page 932 (the record's code page on every system), a NUL, then spaces up to 64
+  // characters. A tip the code page cannot spell keeps what it can (an unrepresentable character
+  // would otherwise lose the whole tip).
+  std::string tip = sys.to_cp932(GetTip).value_or(std::string());
   if (tip.empty() && !GetTip.empty()) {
     for (char c : GetTip)
       if (static_cast<unsigned char>(c) < 0x80) tip += c;

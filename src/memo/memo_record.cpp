@@ -74,21 +74,95 @@ std::optional<std::string> base64_decode(std::string_view in) {
 
 // Whether the code page holds the text both ways: out to the code page and back gives it unchanged.
 bool round_trips(platform::Platform& sys, const std::string& text) {
-  const auto ansi = sys.to_ansi(text);
-  if (!ansi) return false;
-  const auto back = sys.from_ansi(*ansi);
+  const auto cp932 = sys.to_cp932(text);
+  if (!cp932) return false;
+  const auto back = sys.from_cp932(*cp932);
   return back && *back == text;
+}
+
+// The nearest code page 932 form of characters it does not hold both ways: the characters that
+// other tables of Shift_JIS read where code page 932 has a neighbour (the wave dash is what a JIS
+// table makes of 0x8160), a few more of the same look, and the double quote the record cannot hold.
+struct Nearest {
+  char32_t c;
+  const char* bytes;
+};
+constexpr Nearest kNearest[] = {
+    {U'"', "\x81\x68"},       // ” right double quotation mark
+    {U'\u00A0', " "},         // no-break space
+    {U'\u00A2', "\x81\x91"},  // ￠
+    {U'\u00A3', "\x81\x92"},  // ￡
+    {U'\u00A5', "\x81\x8F"},  // ￥
+    {U'\u00A6', "\xFA\x55"},  // ￤
+    {U'\u00AC', "\x81\xCA"},  // ￢
+    {U'\u2014', "\x81\x5C"},  // ― horizontal bar
+    {U'\u2016', "\x81\x61"},  // ∥
+    {U'\u203E', "\x81\x50"},  // ￣
+    {U'\u2212', "\x81\x7C"},  // －
+    {U'\u301C', "\x81\x60"},  // ～
+    {U'\u3094', "\x83\x94"},  // ヴ for ゔ
+};
+constexpr char kNoForm = '?';
+
+// The code point of one UTF-8 character (the program's texts are valid UTF-8).
+char32_t code_point(std::string_view c) {
+  const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<std::uint8_t>(c[k])); };
+  if (c.size() == 2) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+  if (c.size() == 3) return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+  if (c.size() == 4) return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+  return b(0);
+}
+
+void append_nearest(std::string& out, std::string_view c) {
+  const char32_t cp = code_point(c);
+  for (const Nearest& n : kNearest) {
+    if (n.c == cp) {
+      out += n.bytes;
+      return;
+    }
+  }
+  out += kNoForm;
+}
+
+// Appends text[begin, end) in the code page, halving a part that holds a character the code page
+// does not until that character stands alone: a text with a few such characters costs a few
+// conversions of its parts, not one for each character. Both ends are character boundaries.
+void append_readable(platform::Platform& sys, const std::string& text, std::size_t begin, std::size_t end,
+                     std::string& out, bool& exact) {
+  if (begin == end) return;
+  const std::string part = text.substr(begin, end - begin);
+  if (part.find('"') == std::string::npos && round_trips(sys, part)) {
+    out += *sys.to_cp932(part);
+    return;
+  }
+  std::size_t mid = begin + (end - begin) / 2;
+  while (mid > begin && (static_cast<std::uint8_t>(text[mid]) & 0xC0) == 0x80) --mid;
+  if (mid == begin) {
+    // One character: the first one of the part.
+    std::size_t next = begin + 1;
+    while (next < end && (static_cast<std::uint8_t>(text[next]) & 0xC0) == 0x80) ++next;
+    if (next < end) {
+      append_readable(sys, text, begin, next, out, exact);
+      append_readable(sys, text, next, end, out, exact);
+      return;
+    }
+    append_nearest(out, part);
+    exact = false;
+    return;
+  }
+  append_readable(sys, text, begin, mid, out, exact);
+  append_readable(sys, text, mid, end, out, exact);
 }
 
 // The code page's bytes as UTF-8. Bytes the system cannot convert become U+FFFD one character at a
 // time, so that the rest of a text written by another program still comes through.
 std::string from_code_page(platform::Platform& sys, const std::string& ansi) {
-  if (auto whole = sys.from_ansi(ansi)) return *whole;
+  if (auto whole = sys.from_cp932(ansi)) return *whole;
   std::string out;
   std::size_t k = 0;
   while (k < ansi.size()) {
     const std::size_t n = platform::cp932::char_length(ansi, k);
-    const auto one = sys.from_ansi(ansi.substr(k, n));
+    const auto one = sys.from_cp932(ansi.substr(k, n));
     out += one ? *one : "\xEF\xBF\xBD";
     k += n;
   }
@@ -122,15 +196,23 @@ std::size_t plain_prefix_size(platform::Platform& sys, const std::string& text) 
   return ends[held];
 }
 
+std::string readable_part(platform::Platform& sys, const std::string& text, bool* exact) {
+  std::string out;
+  bool all_held = true;
+  append_readable(sys, text, 0, text.size(), out, all_held);
+  if (exact) *exact = all_held;
+  return out;
+}
+
 std::vector<std::uint8_t> encode(platform::Platform& sys, const std::string& text) {
-  const std::size_t prefix = plain_prefix_size(sys, text);
-  const std::string ansi = sys.to_ansi(text.substr(0, prefix)).value_or(std::string());
+  bool exact = true;
+  const std::string readable = readable_part(sys, text, &exact);
   std::string record;
-  record.reserve(ansi.size() + 4);
+  record.reserve(readable.size() + 4);
   record += kQuote;
-  record += ansi;
+  record += readable;
   record += kQuote;
-  if (prefix < text.size()) {
+  if (!exact) {
     record += kTailMarker;
     record += base64_encode(text);
   }
@@ -166,10 +248,12 @@ std::optional<std::string> decode(platform::Platform& sys, std::span<const std::
   if (!field) return std::nullopt;
   const std::string_view rest = field->rest_of_line;
   if (field->quoted && rest.starts_with(kTailMarker)) {
-    // The tail counts only when the quoted part is exactly what this program writes before it, so a
-    // quoted part edited by another program wins over a tail it left behind.
+    // The tail counts only when the quoted part is exactly what this program writes before it (the
+    // readable part, or the plain prefix of files written before it was), so a quoted part edited by
+    // another program wins over a tail it left behind.
     if (auto whole = base64_decode(rest.substr(kTailMarker.size()))) {
-      const auto plain = sys.to_ansi(whole->substr(0, plain_prefix_size(sys, *whole)));
+      if (readable_part(sys, *whole) == field->ansi) return whole;
+      const auto plain = sys.to_cp932(whole->substr(0, plain_prefix_size(sys, *whole)));
       if (plain && *plain == field->ansi) return whole;
     }
   }

@@ -116,9 +116,15 @@ class Platform {
   virtual double rnd() = 0;
   virtual void randomize() = 0;
 
-  // Text in the system's ANSI code page; nullopt when a character cannot be represented.
+  // Text in the system's ANSI code page, for the ANSI system calls; nullopt when a character cannot
+  // be represented.
   virtual std::optional<std::string> to_ansi(const std::string& utf8) = 0;
   virtual std::optional<std::string> from_ansi(const std::string& ansi) = 0;
+  // Text in code page 932, whatever the system's code page: the memo files and the tray tip's record
+  // are code page 932 on every system. nullopt when a character cannot be represented (a best-fit
+  // replacement counts as not represented) or a byte sequence is not code page 932.
+  virtual std::optional<std::string> to_cp932(const std::string& utf8) = 0;
+  virtual std::optional<std::string> from_cp932(const std::string& cp932) = 0;
 
   // Reads a picture file's header: nullptr when it is not a picture this program can show.
   virtual std::unique_ptr<LoadedPicture> load_picture(const std::string& path) = 0;

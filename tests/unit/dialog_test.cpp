@@ -167,7 +167,7 @@ TEST_F(DialogTest, TabRoundTheDialogStopsAtEachFramesSelectedButtonAndChangesNoC
     f.set_random_change_on(c.random);
     f.set_fit_on(c.fit);
     const std::string label1 = f.Label1.caption(), label2 = f.Label2.caption();
-    z.PIC_MouseMove(0, 0, 0x204, 0);  // opened from the tray: the focus on 終了
+    sys.tray_mouse(0x204);  // opened from the tray: the focus on 終了
     const std::vector<std::string> round = {"HScroll1",
                                             c.timer ? "Option1" : "Option2",
                                             c.random ? "Option4" : "Option3",
@@ -204,7 +204,7 @@ TEST_F(DialogTest, TabRoundTheDialogStopsAtEachFramesSelectedButtonAndChangesNoC
 TEST_F(DialogTest, ArrowKeysMoveWithinTheFrameAndSelectAsAClickWould) {
   auto& z = start();
   auto& f = z.form1;
-  z.PIC_MouseMove(0, 0, 0x204, 0);
+  sys.tray_mouse(0x204);
   sys.press_key(platform::kKeyTab);
   sys.press_key(platform::kKeyTab);
   ASSERT_EQ(focused_name(sys), "Option2");

@@ -153,10 +153,33 @@ TEST_F(MemoFileTest, ARealShiftJisMemoIsLoadedAndSavedUnchanged) {
   memo_file(record);
   auto& z = start();
   EXPECT_TRUE(sys.messages.empty());
-  EXPECT_EQ(z.memo.Text1.text(), *sys.from_ansi(string_of(doc)));
+  EXPECT_EQ(z.memo.Text1.text(), *sys.from_cp932(string_of(doc)));
   z.memo.Command1.user_click();
   EXPECT_EQ(file("zeltxt.dat"), record);
   EXPECT_EQ(file("zeltxt_backup.txt"), record);
+}
+
+// The memo, its backup and the dated copy are code page 932 files on any system: one whose own code
+// page is Western (1252) or UTF-8 loads and writes them byte for byte as a Japanese one does.
+TEST_F(MemoFileTest, TheMemoFilesAreCodePage932WhateverTheSystemsCodePage) {
+  sys.clock = {2009, 3, 7, 8, 0, 0, 0};
+  const std::string text = "大事なメモ ～－￥ ｱｲ ①\r\n2行目";
+  const std::string record =
+      "\"\x91\xe5\x8e\x96\x82\xc8\x83\x81\x83\x82\x20\x81\x60\x81\x7c\x81\x8f\x20\xb1\xb2\x20\x87\x40\r\n"
+      "2\x8d\x73\x96\xda\"\r\n";
+  for (const char* code_page : {"CP1252", "UTF-8", "CP932"}) {
+    SCOPED_TRACE(code_page);
+    sys.ansi_code_page = code_page;
+    memo_file(record);
+    auto& z = app ? restart() : start();
+    EXPECT_TRUE(sys.messages.empty());
+    EXPECT_EQ(z.memo.Text1.text(), text);
+    EXPECT_EQ(file("zeltxt_backup.txt"), record);
+    z.memo.Command2.user_click();
+    EXPECT_EQ(file("zeltxt090307.txt"), record);
+    z.memo.Command1.user_click();
+    EXPECT_EQ(file("zeltxt.dat"), record);
+  }
 }
 
 TEST_F(MemoFileTest, TheBackupHoldsThePreviousRunsMemo) {

@@ -130,35 +130,48 @@ TEST_F(MemoRecordTest, PlainTextsAreWrittenInThePlainFormat) {
 }
 
 // A text with a double quote or a character the code page does not hold both ways: the quoted part
-// holds the longest prefix without either, the tail holds the whole text.
-TEST_F(MemoRecordTest, OtherTextsKeepAPlainPrefixAndTheWholeTextInTheTail) {
+// holds the whole text, readable, each such character as its nearest form in the code page or "?";
+// the tail holds the exact text.
+TEST_F(MemoRecordTest, OtherTextsAreReadableWholeAndExactInTheTail) {
   struct Case {
     const char* name;
     std::string text;
-    std::string prefix_ansi;  // what a plain reader gets
+    std::string readable;  // what a plain reader gets
   } cases[] = {
-      {"a quote inside", "a\"b", "a"},
-      {"a quote first", "\"quoted\" word", ""},
-      {"only quotes", "\"\"\"", ""},
-      {"a quote over lines", "line 1\r\nsay \"hi\"\r\n", "line 1\r\nsay "},
-      {"emoji", "メモ😀です", "\x83\x81\x83\x82"},
-      {"hangul", "x한", "x"},
-      {"minus sign U+2212, one way in glibc", "1−2", "1"},
-      {"wave dash U+301C, one way in glibc", "〜", ""},
-      {"double vertical line U+2016", "a‖", "a"},
-      {"em dash U+2014", "—", ""},
-      {"overline U+203E, one way to 7E", "‾", ""},
-      {"e acute, best fit to e on Windows", "café", "caf"},
-      {"yen sign U+00A5, one way to 5C", "¥100", ""},
-      {"not sign U+00AC, one way to 81CA", "¬", ""},
-      {"hiragana vu, best fit to katakana on Windows", "ゔ", ""},
-      {"euro sign", "5€", "5"},
-      {"unrepresentable before a quote", "é\"", ""},
-      {"a quote before the unrepresentable", "ab\"é", "ab"},
+      {"a quote inside", "a\"b",
+       "a\x81\x68"
+       "b"},
+      {"a quote first", "\"quoted\" word", "\x81\x68quoted\x81\x68 word"},
+      {"only quotes", "\"\"\"", "\x81\x68\x81\x68\x81\x68"},
+      {"a quote over lines", "line 1\r\nsay \"hi\"\r\n", "line 1\r\nsay \x81\x68hi\x81\x68\r\n"},
+      {"emoji", "メモ😀です", "\x83\x81\x83\x82?\x82\xc5\x82\xb7"},
+      {"hangul", "x한", "x?"},
+      {"minus sign U+2212, one way in glibc", "1−2",
+       "1\x81\x7c"
+       "2"},
+      {"wave dash U+301C, one way in glibc", "〜", "\x81\x60"},
+      {"the text after a wave dash, over lines", "前〜後\r\n続き", "\x91\x4f\x81\x60\x8c\xe3\r\n\x91\xb1\x82\xab"},
+      {"double vertical line U+2016", "a‖", "a\x81\x61"},
+      {"em dash U+2014", "—", "\x81\x5c"},
+      {"overline U+203E, one way to 7E", "‾", "\x81\x50"},
+      {"e acute, best fit to e on Windows", "café", "caf?"},
+      {"yen sign U+00A5, one way to 5C", "¥100",
+       "\x81\x8f"
+       "100"},
+      {"not sign U+00AC, one way to 81CA", "¬", "\x81\xca"},
+      {"cent and pound signs", "¢£", "\x81\x91\x81\x92"},
+      {"broken bar U+00A6", "¦", "\xfa\x55"},
+      {"no-break space", "a\u00A0b", "a b"},
+      {"hiragana vu, best fit to katakana on Windows", "ゔ", "\x83\x94"},
+      {"euro sign", "5€", "5?"},
+      {"a replacement character from a damaged file", "a\uFFFDb", "a?b"},
+      {"unrepresentable before a quote", "é\"", "?\x81\x68"},
+      {"a quote before the unrepresentable", "ab\"é", "ab\x81\x68?"},
+      {"many of them", "😀a😀b😀\"", "?a?b?\x81\x68"},
   };
   for (const auto& c : cases) {
     const std::string file = encode(c.text);
-    const std::string head = "\"" + c.prefix_ansi + "\"" + std::string(memo_record::kTailMarker);
+    const std::string head = "\"" + c.readable + "\"" + std::string(memo_record::kTailMarker);
     ASSERT_EQ(file.substr(0, head.size()), head) << c.name;
     ASSERT_EQ(file.substr(file.size() - 2), "\r\n") << c.name;
     // The tail stays on the closing quote's line, which a plain reader passes over.
@@ -166,18 +179,44 @@ TEST_F(MemoRecordTest, OtherTextsKeepAPlainPrefixAndTheWholeTextInTheTail) {
     EXPECT_EQ(tail.find_first_of("\r\n\","), std::string::npos) << c.name;
     const auto plain = memo_record::read_field(bytes_of(file));
     ASSERT_TRUE(plain) << c.name;
-    EXPECT_EQ(plain->ansi, c.prefix_ansi) << c.name;
+    EXPECT_EQ(plain->ansi, c.readable) << c.name;
     EXPECT_EQ(decode(file), c.text) << c.name;
   }
 }
 
 TEST_F(MemoRecordTest, TheTailIsBase64OfTheUtf8Text) {
-  EXPECT_EQ(encode("a\"b"), "\"a\",zel-utf8:YSJi\r\n");
-  EXPECT_EQ(encode("\"x"), "\"\",zel-utf8:Ing=\r\n");
-  EXPECT_EQ(encode("😀"), "\"\",zel-utf8:8J+YgA==\r\n");
+  EXPECT_EQ(encode("a\"b"),
+            "\"a\x81\x68"
+            "b\",zel-utf8:YSJi\r\n");
+  EXPECT_EQ(encode("\"x"), "\"\x81\x68x\",zel-utf8:Ing=\r\n");
+  EXPECT_EQ(encode("😀"), "\"?\",zel-utf8:8J+YgA==\r\n");
 }
 
-// A tail counts only when it is well formed and its text begins with exactly the quoted part;
+// Files written before the quoted part held the whole text hold the plain prefix there (up to the
+// first quote or character outside the code page): they load whole too.
+TEST_F(MemoRecordTest, FilesWithThePlainPrefixBeforeTheTailStillLoad) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string text;
+  } cases[] = {
+      {"a quote", "\"a\",zel-utf8:YSJi\r\n", "a\"b"},
+      {"a quote first", "\"\",zel-utf8:Ing=\r\n", "\"x"},
+      {"emoji", "\"\",zel-utf8:8J+YgA==\r\n", "😀"},
+      // "メモ😀です"
+      {"kana before an emoji", "\"\x83\x81\x83\x82\",zel-utf8:44Oh44Oi8J+YgOOBp+OBmQ==\r\n", "メモ😀です"},
+      // "1−2"
+      {"a minus sign", "\"1\",zel-utf8:MeKIkjI=\r\n", "1−2"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode(c.file), c.text) << c.name;
+    // Saved again, the file takes the readable form.
+    EXPECT_EQ(memo_record::read_field(bytes_of(encode(c.text)))->ansi, memo_record::readable_part(sys, c.text))
+        << c.name;
+  }
+}
+
+// A tail counts only when it is well formed and the quoted part is what the writer puts before it;
 // otherwise the quoted part is the text, as for a plain reader.
 TEST_F(MemoRecordTest, ATailThatDoesNotFitTheQuotedPartIsPassedOver) {
   struct Case {
@@ -185,8 +224,15 @@ TEST_F(MemoRecordTest, ATailThatDoesNotFitTheQuotedPartIsPassedOver) {
     std::string file;
     std::string text;
   } cases[] = {
-      {"well formed", "\"a\",zel-utf8:YSJi\r\n", "a\"b"},
+      {"well formed",
+       "\"a\x81\x68"
+       "b\",zel-utf8:YSJi\r\n",
+       "a\"b"},
       {"the quoted part was edited", "\"A\",zel-utf8:YSJi\r\n", "A"},
+      {"the readable part was edited",
+       "\"a\x81\x68"
+       "c\",zel-utf8:YSJi\r\n",
+       "a”c"},
       {"the quoted part was lengthened", "\"ab\",zel-utf8:YSJi\r\n", "ab"},
       {"the tail of another text", "\"a\",zel-utf8:Ing=\r\n", "a"},
       {"bad base64 character", "\"a\",zel-utf8:YS*i\r\n", "a"},
@@ -210,7 +256,7 @@ TEST_F(MemoRecordTest, ARealShiftJisTextIsStoredAsItsOwnBytes) {
   const auto doc = fixture("mona_readme_crlf.txt");
   ASSERT_GT(doc.size(), 6000u);
   const std::string ansi = string_of(doc);
-  const auto text = sys.from_ansi(ansi);
+  const auto text = sys.from_cp932(ansi);
   ASSERT_TRUE(text);
   EXPECT_NE(text->find("注意: このドキュメントの情報は最新ではないかもしれません。\r\n"), std::string::npos);
   EXPECT_EQ(encode(*text), "\"" + ansi + "\"\r\n");
@@ -218,16 +264,20 @@ TEST_F(MemoRecordTest, ARealShiftJisTextIsStoredAsItsOwnBytes) {
 }
 
 // A real code page 932 table with a double quote, ～ －  ￥ and half-width kana: a plain reader gets
-// everything before the quote, the program gets all of it.
+// all of it with the quote as ”, the program gets it exactly.
 TEST_F(MemoRecordTest, ARealTextWithAQuoteComesBackWhole) {
   const std::string ansi = string_of(fixture("cmigemo_zen2han_lf.dat"));
-  const auto text = sys.from_ansi(ansi);
+  const auto text = sys.from_cp932(ansi);
   ASSERT_TRUE(text);
   for (const char* c : {"～\t~", "－\t-", "￥\t\\", "ア\tｱ"}) EXPECT_NE(text->find(c), std::string::npos) << c;
   const std::string file = encode(*text);
   const auto plain = memo_record::read_field(bytes_of(file));
   ASSERT_TRUE(plain);
-  EXPECT_EQ(plain->ansi, ansi.substr(0, ansi.find('"')));
+  std::string readable = ansi;
+  for (std::size_t k = readable.find('"'); k != std::string::npos; k = readable.find('"', k))
+    readable.replace(k, 1, "\x81\x68");
+  ASSERT_NE(readable, ansi);
+  EXPECT_EQ(plain->ansi, readable);
   EXPECT_EQ(decode(file), *text);
 }
 

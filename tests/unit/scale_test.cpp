@@ -213,8 +213,8 @@ TEST_F(PlacementTest, BothWindowsStayInsideTheWorkAreaMovedNoMoreThanNeeded) {
       if (from_tray) {
         z.form1.window.move(0, 0);
         z.memo.window.move(0, 0);
-        z.PIC_MouseMove(0, 0, 0x204, 0);
-        z.PIC_MouseMove(0, 0, 0x203, 0);
+        sys.tray_mouse(0x204);
+        sys.tray_mouse(0x203);
       }
       const Rect d = shown(z.form1.window), m = shown(z.memo.window);
       EXPECT_EQ(std::tie(d.left, d.top, d.right, d.bottom),

@@ -42,7 +42,7 @@ TEST_F(StartupTest, StartAddsTheTrayIconAndLeavesEverythingHidden) {
   EXPECT_NE(add.data.hIcon, 0u);
   EXPECT_NE(add.data.hIcon, add.data.hWnd);
   // The tip in code page 932, a NUL, then spaces to the end of the field.
-  const std::string tip = *sys.to_ansi(kTrayTip);
+  const std::string tip = *sys.to_cp932(kTrayTip);
   EXPECT_EQ(std::string(add.data.szTip, tip.size()), tip);
   EXPECT_EQ(add.data.szTip[tip.size()], '\0');
   for (std::size_t k = tip.size() + 1; k < 64; ++k) EXPECT_EQ(add.data.szTip[k], ' ') << k;

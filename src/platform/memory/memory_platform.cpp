@@ -325,10 +325,18 @@ void MemoryPlatform::randomize() {
   random_.reseed(secs * 1000 + clock.millisecond + (++ticks_ << 32));
 }
 
-std::optional<std::string> MemoryPlatform::to_ansi(const std::string& utf8) { return convert("CP932", "UTF-8", utf8); }
+std::optional<std::string> MemoryPlatform::to_ansi(const std::string& utf8) {
+  return convert(ansi_code_page.c_str(), "UTF-8", utf8);
+}
 
 std::optional<std::string> MemoryPlatform::from_ansi(const std::string& ansi) {
-  return convert("UTF-8", "CP932", ansi);
+  return convert("UTF-8", ansi_code_page.c_str(), ansi);
+}
+
+std::optional<std::string> MemoryPlatform::to_cp932(const std::string& utf8) { return convert("CP932", "UTF-8", utf8); }
+
+std::optional<std::string> MemoryPlatform::from_cp932(const std::string& cp932) {
+  return convert("UTF-8", "CP932", cp932);
 }
 
 std::unique_ptr<LoadedPicture> MemoryPlatform::load_picture(const std::string& path) {

@@ -163,6 +163,8 @@ class MemoryPlatform : public Platform {
   void randomize() override;
   std::optional<std::string> to_ansi(const std::string& utf8) override;
   std::optional<std::string> from_ansi(const std::string& ansi) override;
+  std::optional<std::string> to_cp932(const std::string& utf8) override;
+  std::optional<std::string> from_cp932(const std::string& cp932) override;
   std::unique_ptr<LoadedPicture> load_picture(const std::string& path) override;
   Files& files() override { return files_; }
   SystemCalls& calls() override { return calls_; }
@@ -182,6 +184,8 @@ class MemoryPlatform : public Platform {
   DateTime clock;
   std::string date_sep = "/";
   std::string time_sep = ":";
+  // The system's ANSI code page by its iconv name: a Japanese system's unless a test says otherwise.
+  std::string ansi_code_page = "CP932";
   // Values rnd() returns next; when empty, the generator's own draws.
   std::deque<double> random_values;
   int reseeds = 0;

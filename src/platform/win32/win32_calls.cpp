@@ -12,19 +12,24 @@ namespace zel::platform::win32 {
 std::int32_t Win32Calls::Shell_NotifyIconA(std::uint32_t dwMessage, const NotifyIconDataA& data) {
   // The program's record is the shell's first form of the structure as a 32-bit process lays it out
   // (88 bytes, 32-bit handles). The shell reads the form of this build: the same fields, with
-  // pointer-sized handles in a 64-bit process, where that form is larger.
-  NOTIFYICONDATAA nid{};
-  static_assert(NOTIFYICONDATAA_V1_SIZE == offsetof(NOTIFYICONDATAA, szTip) + sizeof data.szTip);
-  static_assert(sizeof(void*) == 8 || NOTIFYICONDATAA_V1_SIZE == sizeof(NotifyIconDataA));
-  static_assert(sizeof(void*) == 4 || NOTIFYICONDATAA_V1_SIZE > sizeof(NotifyIconDataA));
-  nid.cbSize = NOTIFYICONDATAA_V1_SIZE;
+  // pointer-sized handles in a 64-bit process, where that form is larger. The tip is code page 932;
+  // the ANSI call would read it in the system's code page, which is 932 only on a Japanese system,
+  // so the record goes to the shell in its wide first form with the tip converted from 932.
+  NOTIFYICONDATAW nid{};
+  // The first form's tip has as many UTF-16 units as the record's has bytes.
+  static_assert(NOTIFYICONDATAW_V1_SIZE == offsetof(NOTIFYICONDATAW, szTip) + sizeof data.szTip * sizeof(WCHAR));
+  nid.cbSize = NOTIFYICONDATAW_V1_SIZE;
   nid.hWnd = from_handle<HWND>(data.hWnd);
   nid.uID = data.uID;
   nid.uFlags = data.uFlags;
   nid.uCallbackMessage = data.uCallbackMessage;
   nid.hIcon = from_handle<HICON>(data.hIcon);  // the icon the holder shows
-  std::memcpy(nid.szTip, data.szTip, sizeof data.szTip);
-  return ::Shell_NotifyIconA(dwMessage, &nid);
+  // Up to the NUL; a code page 932 text has at most as many UTF-16 units as bytes.
+  const std::size_t tip_size = strnlen(data.szTip, sizeof data.szTip - 1);
+  const int n = MultiByteToWideChar(932, 0, data.szTip, static_cast<int>(tip_size), nid.szTip,
+                                    static_cast<int>(sizeof data.szTip - 1));
+  nid.szTip[n > 0 ? n : 0] = L'\0';
+  return ::Shell_NotifyIconW(dwMessage, &nid);
 }
 
 std::int32_t Win32Calls::SetWindowPos(std::uint32_t hWnd, std::int32_t hWndInsertAfter, int x, int y, int cx, int cy,

@@ -1,4 +1,5 @@
 // Files through the wide API, so that any file name works.
+#include "platform/win32/win32_decisions.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_text.h"
 
@@ -12,6 +13,31 @@ namespace {
 // Larger files are none the program reads: settings and memo files, and pictures (a 12 MP BMP
 // is 36 MB; a BMP of 256 MB would be 85 megapixels).
 constexpr LONGLONG kMaxReadBytes = 256LL << 20;
+
+// The NT status behind the last failed call of this thread (access denied has several), 0 when
+// the system does not tell.
+std::uint32_t last_nt_status() {
+  using Getter = LONG(WINAPI*)();
+  static const auto get = reinterpret_cast<Getter>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus")));
+  return get ? static_cast<std::uint32_t>(get()) : 0;
+}
+
+// Why a file may not be replaced: opened for deletion with every sharing allowed, as the
+// replacement opens it.
+decide::Target probe_target(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    return decide::Target::ReadOnlyOrFolder;
+  const FileHandle f(CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (f) return decide::Target::Openable;
+  const DWORD error = GetLastError();
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return decide::Target::Held;
+  if (error == ERROR_FILE_NOT_FOUND) return decide::Target::Gone;
+  if (last_nt_status() == decide::kStatusDeletePending) return decide::Target::DeletePending;
+  return decide::Target::Denied;
+}
 
 }  // namespace
 
@@ -59,12 +85,18 @@ bool Win32Files::write_replace(const std::string& path, std::span<const std::spa
     }
   }
   // The file being replaced may be open for a moment in another program: the desktop reads the
-  // wallpaper bitmap after each change, a virus scanner reads new files. Such a hold passes.
+  // wallpaper bitmap after each change, a virus scanner reads new files. Such a hold passes; a
+  // refusal that stays (a read-only file, a protected folder) fails the save at once.
+  replace_attempts = 0;
   for (int attempt = 0;; ++attempt) {
+    ++replace_attempts;
     if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     const DWORD error = GetLastError();
-    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
-    if (!held || attempt >= 40) break;
+    replace_error = error;
+    if (!decide::replace_may_pass(error,
+                                  error == ERROR_ACCESS_DENIED ? probe_target(target) : decide::Target::Openable) ||
+        attempt >= 40)
+      break;
     Sleep(25);
   }
   DeleteFileW(temp.c_str());

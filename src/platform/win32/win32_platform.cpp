@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/win32_decisions.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_window.h"
 
@@ -207,15 +208,21 @@ std::string Win32Platform::program_folder() {
 }
 
 bool Win32Platform::earlier_instance() {
-  // A named mutex per user session; the first instance keeps it until it ends.
-  if (!instance_mutex_) instance_mutex_.reset(CreateMutexW(nullptr, FALSE, L"Local\\zel_vazu.resident"));
-  return instance_mutex_ && GetLastError() == ERROR_ALREADY_EXISTS;
+  // A named mutex per user session; the first instance keeps it until it ends. A first instance
+  // running elevated leaves this one no right to open it: that is an instance too.
+  if (instance_mutex_) return false;
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Local\\zel_vazu.resident");
+  const DWORD error = GetLastError();
+  instance_mutex_.reset(mutex);
+  return decide::instance_runs(mutex != nullptr, error);
 }
 
-static bool open_clipboard() {
+// Opens the clipboard for `owner`: with no owner, EmptyClipboard leaves the clipboard to nobody and
+// SetClipboardData fails.
+static bool open_clipboard(HWND owner) {
   // Another program may hold the clipboard for a moment.
   for (int attempt = 0; attempt < 20; ++attempt) {
-    if (OpenClipboard(nullptr)) return true;
+    if (OpenClipboard(owner)) return true;
     Sleep(10);
   }
   return false;
@@ -223,7 +230,7 @@ static bool open_clipboard() {
 
 void Win32Platform::set_clipboard_text(const std::string& text) {
   const std::wstring w = widen(text);
-  if (!open_clipboard()) return;
+  if (!open_clipboard(main_window_ ? main_window_->hwnd() : nullptr)) return;
   EmptyClipboard();
   if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (w.size() + 1) * sizeof(wchar_t))) {
     if (auto* dst = static_cast<wchar_t*>(GlobalLock(mem))) {
@@ -239,7 +246,7 @@ void Win32Platform::set_clipboard_text(const std::string& text) {
 
 std::string Win32Platform::clipboard_text() {
   std::string out;
-  if (!open_clipboard()) return out;
+  if (!open_clipboard(main_window_ ? main_window_->hwnd() : nullptr)) return out;
   if (HANDLE mem = GetClipboardData(CF_UNICODETEXT)) {
     if (auto* src = static_cast<const wchar_t*>(GlobalLock(mem))) {
       out = narrow(std::wstring(src));
@@ -275,29 +282,15 @@ void Win32Platform::randomize() {
   random_.reseed(clock ^ (static_cast<std::uint64_t>(counter.QuadPart) * 0x9E3779B97F4A7C15ull));
 }
 
-std::optional<std::string> Win32Platform::to_ansi(const std::string& utf8) {
-  const std::wstring w = widen(utf8);
-  if (w.empty()) return std::string();
-  BOOL used_default = FALSE;
-  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                    nullptr, &used_default);
-  if (n <= 0 || used_default) return std::nullopt;
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr,
-                      &used_default);
-  if (used_default) return std::nullopt;
-  return out;
-}
+std::optional<std::string> Win32Platform::to_ansi(const std::string& utf8) { return to_code_page(GetACP(), utf8); }
 
-std::optional<std::string> Win32Platform::from_ansi(const std::string& ansi) {
-  if (ansi.empty()) return std::string();
-  const int n =
-      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-  if (n <= 0) return std::nullopt;
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), static_cast<int>(ansi.size()), w.data(), n);
-  return narrow(w);
-}
+std::optional<std::string> Win32Platform::from_ansi(const std::string& ansi) { return from_code_page(GetACP(), ansi); }
+
+// The memo files are code page 932 files on every system, a Japanese one or not, and one whose ANSI
+// code page is UTF-8 (65001).
+std::optional<std::string> Win32Platform::to_cp932(const std::string& utf8) { return to_code_page(932, utf8); }
+
+std::optional<std::string> Win32Platform::from_cp932(const std::string& cp932) { return from_code_page(932, cp932); }
 
 // ---- the end ----
 

@@ -39,6 +39,12 @@ class Win32Files : public Files {
   bool make_folder(const std::string& path) override;
   std::vector<std::string> list_folder(const std::string& path) override;
   bool exists(const std::string& path) override;
+
+  // How many times the last write_replace tried to put the new file in place (the crash trials
+  // read it).
+  int replace_attempts = 0;
+  // The error of its last failed attempt.
+  std::uint32_t replace_error = 0;
 };
 
 class Win32Platform;
@@ -87,6 +93,8 @@ class Win32Platform : public Platform {
   void randomize() override;
   std::optional<std::string> to_ansi(const std::string& utf8) override;
   std::optional<std::string> from_ansi(const std::string& ansi) override;
+  std::optional<std::string> to_cp932(const std::string& utf8) override;
+  std::optional<std::string> from_cp932(const std::string& cp932) override;
   std::unique_ptr<LoadedPicture> load_picture(const std::string& path) override;
   Files& files() override { return files_; }
   SystemCalls& calls() override { return calls_; }

@@ -585,6 +585,9 @@ void memo(Run& r) {
           return clip == t0.yymmdd || clip == today().yymmdd;
         },
         [&] { return "Ctrl+T puts today as yymmdd on the clipboard (" + clip + ")"; });
+    DWORD owner_pid = 0;
+    GetWindowThreadProcessId(GetClipboardOwner(), &owner_pid);
+    check(owner_pid == r.pid(), "the clipboard is owned by a window of the program");
   }
 
   // 今日のバックアップ: the text as it stands, unsaved, to zeltxt<yymmdd>.txt.
@@ -638,7 +641,63 @@ void memo(Run& r) {
   expect_file(r.data(L"zeltxt_backup.txt"), record(body), "the backup is made only at the start");
 }
 
+// The memo files are code page 932 on a system whose own code page is not (the layout runs Wine
+// with code page 1252): a memo written on a Japanese system loads, shows and is saved byte for byte;
+// a text with characters outside code page 932 is saved readable and comes back exact.
+void memo_codepage(Run& r) {
+  check(GetACP() != 932, "the system's ANSI code page is not 932 (" + std::to_string(GetACP()) + ")");
+  if (!start_first(r)) return;
+  r.quit(false);
+
+  // "大事なメモ ～－￥ ｱｲ ①" CR LF "2行目", as a Japanese system writes it.
+  const std::string bytes =
+      "\"\x91\xe5\x8e\x96\x82\xc8\x83\x81\x83\x82\x20\x81\x60\x81\x7c\x81\x8f\x20\xb1\xb2\x20\x87\x40\r\n"
+      "2\x8d\x73\x96\xda\"\r\n";
+  const std::vector<std::uint8_t> memo_record(bytes.begin(), bytes.end());
+  const std::string memo_text = "大事なメモ ～－￥ ｱｲ ①\r\n2行目";
+  check(write_bytes(r.data(L"zeltxt.dat"), memo_record), "the driver writes a code page 932 memo");
+  if (!restart(r) || !r.find_windows()) return;
+  check(eventually([&] { return visible(r.memo); }), "the memo opens at the start");
+  check(!find_message_box(r.pid()), "without a message");
+  HWND text1 = r.mem("Text1");
+  expect([&] { return text(text1) == memo_text; }, [&] { return "the memo shows its text (" + text(text1) + ")"; });
+  expect_file(r.data(L"zeltxt_backup.txt"), memo_record, "the backup holds the same bytes");
+  const Today t = today();
+  click(r.memo, control_id("Command2"));
+  bool copied = false;
+  for (const Today& d : {t, today()})
+    copied =
+        copied ||
+        eventually([&] { return read_file(r.data((L"zeltxt" + widen(d.yymmdd) + L".txt").c_str())) == memo_record; },
+                   5000);
+  check(copied, "the dated copy holds the same bytes");
+  click(r.memo, control_id("Command1"));
+  check(eventually([&] { return !visible(r.memo); }), "閉じる closes the memo window");
+  expect_file(r.data(L"zeltxt.dat"), memo_record, "閉じる saves the same bytes");
+
+  // A wave dash U+301C, double quotes and a minus sign U+2212: the readable part has their nearest
+  // forms, ～ ” －; the tail after it restores them exactly.
+  const std::string pasted = "前〜後 \"引用\" −1";
+  SendMessageTimeoutW(text1, EM_SETSEL, 0, -1, SMTO_ABORTIFHUNG, 5000, nullptr);
+  type_chars(text1, pasted);
+  expect([&] { return text(text1) == pasted; }, [&] { return "the pasted text is in the memo (" + text(text1) + ")"; });
+  r.quit(false);
+  const std::string readable =
+      "\"\x91\x4f\x81\x60\x8c\xe3 \x81\x68\x88\xf8\x97\x70\x81\x68 \x81\x7c"
+      "1\",zel-utf8:";
+  const auto saved = read_file(r.data(L"zeltxt.dat"));
+  check(std::string(saved.begin(), saved.end()).rfind(readable, 0) == 0,
+        "the memo file reads whole in code page 932 before its tail (" + shown(saved) + ")");
+  if (!restart(r) || !r.find_windows()) return;
+  check(eventually([&] { return visible(r.memo); }), "the memo opens at the start");
+  text1 = r.mem("Text1");
+  expect([&] { return text(text1) == pasted; }, [&] { return "the exact text comes back (" + text(text1) + ")"; });
+  r.quit(false);
+  expect_file(r.data(L"zeltxt.dat"), saved, "and is saved in the same bytes");
+}
+
 ScenarioRegistration reg_settings(L"settings", settings);
 ScenarioRegistration reg_memo(L"memo", memo);
+ScenarioRegistration reg_memo_codepage(L"memo_codepage", memo_codepage);
 
 }  // namespace

@@ -284,8 +284,8 @@ int held(const std::string& folder) {
   CreateDirectoryW(widen(folder).c_str(), nullptr);
   Win32Files files;
   int failed = 0;
-  auto check = [&](bool ok, const char* what) {
-    std::printf("%s - %s\n", ok ? "ok" : "FAIL", what);
+  auto check = [&](bool ok, const std::string& what) {
+    std::printf("%s - %s\n", ok ? "ok" : "FAIL", what.c_str());
     failed += !ok;
   };
   const std::string path = folder + "\\zel_vazu.dat";
@@ -303,6 +303,8 @@ int held(const std::string& folder) {
     const DWORD took = GetTickCount() - t0;
     std::vector<std::uint8_t> now;
     read_all(path, now);
+    std::printf("# the save took %d attempts (the last failed one: error %u)\n", files.replace_attempts,
+                static_cast<unsigned>(files.replace_error));
     if (hold_ms < 1000) {
       check(saved && now == new_version, "a hold that ends within a second: the save waits for it and succeeds");
     } else {
@@ -318,6 +320,19 @@ int held(const std::string& folder) {
     files.write_replace(path, old_part);
   }
   CloseHandle(opened);
+  // A refusal that stays, as a read-only file, a folder under Program Files or Controlled Folder
+  // Access give one on Windows (Wine replaces a read-only file): here a folder where the file
+  // should be. The save fails at once, without trying again.
+  const std::string blocked = folder + "\\blocked.dat";
+  CreateDirectoryW(widen(blocked).c_str(), nullptr);
+  const bool saved = files.write_replace(blocked, new_part);
+  std::printf("# the save took %d attempts (the last failed one: error %u)\n", files.replace_attempts,
+              static_cast<unsigned>(files.replace_error));
+  check(!saved, "a folder in the file's place: the save fails");
+  check(files.replace_attempts == 1,
+        "at once, without trying again (" + std::to_string(files.replace_attempts) + " attempts)");
+  check(GetFileAttributesW(widen(blocked).c_str()) == FILE_ATTRIBUTE_DIRECTORY, "the folder is left as it was");
+  check(temp_files(folder) == 0, "no temporary file is left");
   std::printf("%d passed, %d failed\n", failed ? 0 : 1, failed ? 1 : 0);
   return failed ? 1 : 0;
 }
