@@ -188,9 +188,12 @@ bool end_session(DWORD pid) {
   bool agreed = !s.found.empty();
   for (HWND h : s.found) {
     DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutW(h, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, &answer) ||
-        answer != TRUE)
-      agreed = false;
+    const bool answered =
+        SendMessageTimeoutW(h, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, &answer) != 0;
+    // A window that went meanwhile (a message box still closing when the windows were listed) has
+    // nothing to agree to.
+    if (!answered && !IsWindow(h)) continue;
+    if (!answered || answer != TRUE) agreed = false;
   }
   for (HWND h : s.found) {
     DWORD_PTR answer = 0;
