@@ -1,6 +1,7 @@
 // The wallpaper change: the next picture of the program folder, composed onto a screen-sized
 // canvas with the margin colour, stored as one bitmap and made the desktop wallpaper.
 #include <array>
+#include <new>
 #include <span>
 
 #include "core/zel_vazu.h"
@@ -15,6 +16,16 @@ const char* const kPicturePatterns = "*.bmp;*.jpg;*.gif";
 }  // namespace
 
 void zel_vazu::vazu_c() {
+  // Memory that cannot be had anywhere in the change (the picture file, its decoder, the canvas)
+  // ends the change quietly, as a picture that does not load does; the program goes on.
+  try {
+    change_wallpaper();
+  } catch (const std::bad_alloc&) {
+    Picture2.set_picture(nullptr);
+  }
+}
+
+void zel_vazu::change_wallpaper() {
   const std::int32_t count = read_picture_list();
   if (count == 0) {
     sys.message_box(
