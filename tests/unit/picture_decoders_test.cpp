@@ -5,6 +5,8 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -279,14 +281,65 @@ INSTANTIATE_TEST_SUITE_P(Table, JpegScale,
                          });
 
 TEST(JpegDecoder, BrokenDataFailsTheDecode) {
-  // The header reads fine; the data behind it is cut short or damaged. Decoder warnings count as
-  // failures, so no half-grey picture is ever shown.
-  for (const char* file : {"trunc-baseline-half.jpg", "trunc-progressive-half.jpg", "corrupt-entropy-60B.jpg"}) {
+  // The header reads fine; the data behind it is cut short, so rows are lost: no half-grey picture
+  // is ever shown.
+  for (const char* file : {"trunc-baseline-half.jpg", "trunc-progressive-half.jpg"}) {
     auto pic = open_picture(fixture(file));
     ASSERT_NE(pic, nullptr) << file;
     Pixels px;
     EXPECT_FALSE(decode_full(*pic, px)) << file;
     EXPECT_FALSE(pic->decode(30, 20, px)) << file << " scaled";
+  }
+}
+
+// A copy of f with `junk` put right before the first marker `marker` (0xDA the first scan, 0xD9
+// the end), or cut to `keep` bytes.
+std::vector<std::uint8_t> with_junk_before(std::vector<std::uint8_t> f, std::uint8_t marker) {
+  for (std::size_t i = 2; i + 1 < f.size(); ++i) {
+    if (f[i] == 0xFF && f[i + 1] == marker) {
+      f.insert(f.begin() + static_cast<std::ptrdiff_t>(i), {0x00, 0x12, 0x34, 0x56});
+      break;
+    }
+  }
+  return f;
+}
+std::vector<std::uint8_t> cut(std::vector<std::uint8_t> f, std::size_t keep) {
+  f.resize(keep);
+  return f;
+}
+
+TEST(JpegDecoder, ShownWhenEveryRowWasDecodedWhateverTheWarnings) {
+  // Stray bytes between markers make the decoder warn; every row is still decoded from the data,
+  // the same pixels as without them. A single-scan picture without its end marker has all its rows
+  // too. A file cut in its data has lost rows, even when a harmless warning came first.
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    const char* same_as;  // the pixels equal this file's; nullptr: refused
+  };
+  const auto base = fixture("samp-420.jpg"), progressive = fixture("progressive.jpg");
+  const Case cases[] = {
+      {"StrayBytesBeforeTheScan", with_junk_before(base, 0xDA), "samp-420.jpg"},
+      {"StrayBytesBeforeTheEnd", with_junk_before(base, 0xD9), "samp-420.jpg"},
+      {"ProgressiveStrayBytesBeforeTheScan", with_junk_before(progressive, 0xDA), "progressive.jpg"},
+      {"NoEndMarker", cut(base, base.size() - 2), "samp-420.jpg"},
+      {"StrayBytesThenCut", cut(with_junk_before(base, 0xDA), base.size() / 2), nullptr},
+      {"CutInTheLastRows", cut(base, base.size() - 40), nullptr},
+      {"ProgressiveWithoutItsEndMarker", cut(progressive, progressive.size() - 2), nullptr},
+      {"ProgressiveCutInItsLastScan", cut(progressive, progressive.size() - 40), nullptr},
+  };
+  for (const Case& c : cases) {
+    auto pic = open_picture(c.file);
+    ASSERT_NE(pic, nullptr) << c.name;
+    Pixels px;
+    for (const auto& [w, h] : {std::pair{pic->width(), pic->height()}, std::pair{30, 20}}) {
+      const bool shown = pic->decode(w, h, px);
+      EXPECT_EQ(shown, c.same_as != nullptr) << c.name << " at " << w << "x" << h;
+      if (!shown || !c.same_as) continue;
+      Pixels reference;
+      ASSERT_TRUE(open_picture(fixture(c.same_as))->decode(w, h, reference));
+      EXPECT_EQ(packed(px), packed(reference)) << c.name << " at " << w << "x" << h;
+    }
   }
 }
 
@@ -428,10 +481,10 @@ TEST(GifDecoder, TransparentPixelsAreBlack) {
   EXPECT_GT(transparent, 9000);
 }
 
-// A GIF written with giflib: a 4-colour table (red, green, blue, white), one frame. Empty when
-// giflib refused any part of it.
+// A GIF written with giflib: a 4-colour table (red, green, blue, white), one frame (its rows
+// stored in four passes when interlaced). Empty when giflib refused any part of it.
 std::vector<std::uint8_t> make_gif(int screen_w, int screen_h, int left, int top, int w, int h,
-                                   const std::vector<std::uint8_t>& indices, int transparent) {
+                                   const std::vector<std::uint8_t>& indices, int transparent, bool interlaced = false) {
   const GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
   ColorMapObject* map = GifMakeMapObject(4, colours);
   auto bytes = zel::test::gif_bytes([&](GifFileType* gif) {
@@ -444,11 +497,19 @@ std::vector<std::uint8_t> make_gif(int screen_w, int screen_h, int left, int top
       const size_t n = EGifGCBToExtension(&gcb, ext);
       ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_OK;
     }
-    ok = ok && EGifPutImageDesc(gif, left, top, w, h, false, nullptr) == GIF_OK;
+    ok = ok && EGifPutImageDesc(gif, left, top, w, h, interlaced, nullptr) == GIF_OK;
+    std::vector<int> order;
+    if (interlaced) {
+      for (const auto& [start, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}}) {
+        for (int y = start; y < h; y += step) order.push_back(y);
+      }
+    } else {
+      for (int y = 0; y < h; ++y) order.push_back(y);
+    }
     std::vector<GifPixelType> line(w);
-    for (int y = 0; ok && y < h; ++y) {
+    for (int y : order) {
       std::copy_n(indices.begin() + y * w, w, line.begin());
-      ok = EGifPutLine(gif, line.data(), w) == GIF_OK;
+      ok = ok && EGifPutLine(gif, line.data(), w) == GIF_OK;
     }
     return ok;
   });
@@ -480,6 +541,52 @@ TEST(GifDecoder, FramePlacedOnTheScreenWithBlackAroundIt) {
     ASSERT_EQ(px.height, 4);
     for (int i = 0; i < 24; ++i) EXPECT_EQ(pixel(px, i % 6, i / 6), c.expected[i]) << c.name << " pixel " << i;
   }
+}
+
+TEST(GifDecoder, AFrameLargerThanTheScreenIsDecodedAsFarAsTheScreenReaches) {
+  const Rgb R{255, 0, 0}, G{0, 255, 0}, B{0, 0, 255}, W{255, 255, 255};
+  const Rgb colour[4] = {R, G, B, W};
+  // A frame 600 wide and 21 tall at (1, 1) of a 3 x 5 screen: rows 0 to 3 and columns 0 and 1 of
+  // it land on the screen, coloured by the row's number (0 red, 1 green, 2 blue, 3 white, ...);
+  // the rest is noise, which makes the data several kilobytes long.
+  constexpr int kW = 600, kH = 21;
+  std::vector<std::uint8_t> rows(kW * kH);
+  std::mt19937 noise(7);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) rows[y * kW + x] = static_cast<std::uint8_t>(x < 2 ? y % 4 : noise() % 4);
+  }
+  for (const bool interlaced : {false, true}) {
+    const auto file = make_gif(3, 5, 1, 1, kW, kH, rows, -1, interlaced);
+    ASSERT_FALSE(file.empty());
+    // Whole, and cut after two thirds: in order, the rows that reach the screen are all there and
+    // the rest of the frame is never read.
+    for (const std::size_t keep : {file.size(), file.size() * 2 / 3}) {
+      auto pic = open_picture(std::vector<std::uint8_t>(file.begin(), file.begin() + keep));
+      ASSERT_NE(pic, nullptr);
+      Pixels px;
+      const bool shown = decode_full(*pic, px);
+      if (keep < file.size() && interlaced) {
+        // Interlaced, the screen's rows come from every pass, the last of which lies at the end.
+        EXPECT_FALSE(shown);
+        continue;
+      }
+      ASSERT_TRUE(shown) << (interlaced ? "interlaced" : "in order") << ", " << keep << " bytes";
+      for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 3; ++x) {
+          const Rgb want = x == 0 || y == 0 ? Rgb{0, 0, 0} : colour[(y - 1) % 4];
+          EXPECT_EQ(pixel(px, x, y), want) << (interlaced ? "interlaced " : "") << keep << " bytes, " << x << "," << y;
+        }
+      }
+    }
+  }
+  // The fixture: a 65535 x 65535 frame on a 1 x 1 screen, whose data holds just its first row.
+  auto pic = open_picture(fixture("../hostile/made-gif-frame-65535x65535-on-1x1-screen.gif"));
+  ASSERT_NE(pic, nullptr);
+  Pixels px;
+  ASSERT_TRUE(decode_full(*pic, px));
+  ASSERT_EQ(px.width, 1);
+  ASSERT_EQ(px.height, 1);
+  EXPECT_EQ(pixel(px, 0, 0), G);
 }
 
 TEST(GifDecoder, NoColourTableAtAllDrawsGreyLevels) {
@@ -643,9 +750,9 @@ TEST(BmpDecoder, HeadersThatContradictThemselvesAndBrokenPixelsAreRefused) {
       {"SixtyFourBitsWithMasks", patched(fixture("rgb32bf.bmp"), {{28, 64, 2}})},
       {"Rle8OfFourBits", patched(fixture("pal8rle.bmp"), {{28, 4, 2}})},
       {"Rle8TopDown", patched(fixture("pal8rle.bmp"), {{22, static_cast<std::uint32_t>(-64), 4}})},
-      {"PixelsFarWiderThanTall", patched(fixture("pal8.bmp"), {{38, 10100, 4}, {42, 100, 4}})},
       {"NoPalette", patched(fixture("pal8.bmp"), {{10, 54, 4}})},
-      {"PaletteBeyondTheFile", patched(fixture("pal8.bmp"), {{46, 3000, 4}})},
+      {"PaletteEntriesBeyondThePixels", patched(fixture("pal4.bmp"), {{10, 54 + 4 * 4, 4}})},
+      {"PixelsCutShortDespiteTheSizeFields", cut(fixture("pal8.bmp"), fixture("pal8.bmp").size() - 100)},
       {"RleWithoutItsEnd", rle_without_its_end()},
       {"RleWithIndexPastThePalette", patched(fixture("pal8rle.bmp"), {{46, 40, 4}})},
   };
@@ -655,13 +762,20 @@ TEST(BmpDecoder, HeadersThatContradictThemselvesAndBrokenPixelsAreRefused) {
     Pixels px;
     EXPECT_FALSE(decode_full(*pic, px)) << c.name;
   }
-  // The same files with what the cases bend kept within the rules still decode.
+  // The same files with what the cases bend kept within the rules still decode; and so do files
+  // whose header only claims what is not so (sizes larger than the file, a palette count beyond
+  // it, pixel densities no screen could mean) while every row of their pixels is there.
   const Case fine[] = {
       {"MasksInAnyOrder", masks(0x001F, 0x07E0, 0xF800)},
       {"MasksOfOneBit", masks(0x8000, 0x0001, 0x0100)},
       {"PixelsOneHundredTimesWiderThanTall", patched(fixture("pal8.bmp"), {{38, 10000, 4}, {42, 100, 4}})},
       {"DensityUnknownOnOneAxis", patched(fixture("pal8.bmp"), {{38, 0, 4}, {42, 30000000, 4}})},
       {"FileSizeFieldSmallerThanTheFile", patched(fixture("pal8.bmp"), {{2, 54, 4}})},
+      {"FileSizeFieldFarLargerThanTheFile", patched(fixture("pal8.bmp"), {{2, 0x7DDDDDDD, 4}})},
+      {"PixelDataSizeFarLargerThanTheFile", patched(fixture("pal8.bmp"), {{34, 0x7EEEEEEE, 4}})},
+      {"PaletteCountFarBeyondTheFile", patched(fixture("pal8.bmp"), {{46, 0x12341234, 4}})},
+      {"PixelsTenThousandTimesWiderThanTall", patched(fixture("pal8.bmp"), {{38, 30000000, 4}, {42, 3, 4}})},
+      {"PixelsFarTallerThanWide", patched(fixture("pal8.bmp"), {{38, 3, 4}, {42, 30000000, 4}})},
   };
   for (const Case& c : fine) {
     auto pic = open_picture(c.file);
