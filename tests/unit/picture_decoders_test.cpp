@@ -16,6 +16,10 @@
 #include "platform/codecs/formats.h"
 #include "support/gif_file.h"
 
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
 namespace zel::platform {
 namespace {
 
@@ -428,26 +432,116 @@ std::vector<std::uint8_t> progressive_sized(int w, int h) {
   return f;
 }
 
-TEST(JpegCoefficientMemory, AProgressivePictureBeyondTheBoundIsRefusedFromItsHeader) {
-  // 4:2:0 takes 3 bytes a pixel of coefficients: 256 MB is 89.5 megapixels.
+// f with a comment segment of n bytes after its start marker: the same picture in a larger file.
+std::vector<std::uint8_t> padded(std::vector<std::uint8_t> f, std::size_t n) {
+  std::vector<std::uint8_t> pad;
+  while (n > 0) {
+    const std::size_t k = std::min<std::size_t>(n, 65533);
+    pad.insert(pad.end(), {0xFF, 0xFE, std::uint8_t((k + 2) >> 8), std::uint8_t(k + 2)});
+    pad.insert(pad.end(), k, 'x');
+    n -= k;
+  }
+  f.insert(f.begin() + 2, pad.begin(), pad.end());
+  return f;
+}
+
+TEST(JpegCoefficientMemory, MoreThanTheDataCouldFillIsRefusedFromTheHeader) {
+  // Every Huffman-coded block takes a bit of data at least: progressive.jpg's 5.6 KB declaring
+  // another size cannot hold the blocks of 6000 x 4000 (72 MB of coefficients), and is refused
+  // before the decoder takes that memory. The same header in a file large enough opens.
   struct Case {
     int w, h;
+    std::size_t padding;
     bool opens;
   };
-  const Case cases[] = {
-      {6000, 4000, true}, {10000, 8900, true}, {10000, 9000, false}, {16384, 16384, false}, {32768, 8192, false}};
+  const Case cases[] = {{227, 149, 0, true},     {1000, 1000, 0, true},      {3000, 3000, 0, false},
+                        {6000, 4000, 0, false},  {6000, 4000, 40000, true},  {16384, 16384, 0, false},
+                        {32768, 8192, 0, false}, {12000, 8400, 160000, true}};
   for (const Case& c : cases) {
-    const auto file = progressive_sized(c.w, c.h);
-    ASSERT_EQ(codecs::jpeg_whole_coefficient_bytes(file) <= codecs::kMaxJpegCoefficientBytes, c.opens)
-        << c.w << "x" << c.h;
+    const auto file = padded(progressive_sized(c.w, c.h), c.padding);
     auto pic = open_picture(file);
-    EXPECT_EQ(pic != nullptr, c.opens) << c.w << "x" << c.h;
+    EXPECT_EQ(pic != nullptr, c.opens) << c.w << "x" << c.h << " in " << file.size() << " bytes";
     if (pic) {
       EXPECT_EQ(pic->width(), c.w);
     }
   }
   // The same sizes as a single-scan baseline picture need no whole coefficients: not refused.
   EXPECT_NE(open_picture(jpeg_with_size(16384, 16384)), nullptr);
+}
+
+TEST(JpegCoefficientMemory, TheAddressSpaceBoundsOnlyA32BitProcess) {
+  // A 100 MP progressive photo holds 302 MB (288 MiB) of coefficients in 4:2:0: a 64-bit process takes it,
+  // a 32-bit one keeps to 256 MB beside everything else in its 2 GB.
+  const auto hundred_mp = padded(progressive_sized(12000, 8400), 160000);
+  const std::uint64_t coefficients = codecs::jpeg_whole_coefficient_bytes(hundred_mp);
+  EXPECT_GT(coefficients, std::uint64_t{256} << 20);
+  EXPECT_EQ(codecs::kMaxJpegCoefficientBytes >= coefficients, sizeof(void*) >= 8);
+  EXPECT_GE(codecs::kMaxJpegCoefficientBytes, std::uint64_t{256} << 20);
+  // Arithmetic coding keeps the 32-bit bound everywhere: its blocks can take less than a bit.
+  auto arithmetic = hundred_mp;
+  for (std::size_t i = 2; i + 1 < arithmetic.size(); ++i) {
+    if (arithmetic[i] == 0xFF && arithmetic[i + 1] == 0xC2) {
+      arithmetic[i + 1] = 0xCA;
+      break;
+    }
+  }
+  EXPECT_EQ(codecs::jpeg_whole_coefficient_bytes(arithmetic), coefficients);
+  EXPECT_FALSE(codecs::jpeg_coefficients_acceptable(arithmetic));
+  EXPECT_EQ(codecs::jpeg_coefficients_acceptable(hundred_mp), sizeof(void*) >= 8);
+}
+
+// A w x h progressive JPEG in 4:2:0 written row by row, as a camera's would be: red rising to
+// the right, green downwards, blue constant.
+std::vector<std::uint8_t> progressive_gradient(int w, int h) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr errors{};
+  c.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 85, TRUE);
+  jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
+  while (c.next_scanline < c.image_height) {
+    const std::int64_t y = c.next_scanline;
+    for (std::int64_t x = 0; x < w; ++x) {
+      row[3 * x] = static_cast<std::uint8_t>(x * 255 / w);
+      row[3 * x + 1] = static_cast<std::uint8_t>(y * 255 / h);
+      row[3 * x + 2] = 128;
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<std::uint8_t> file(out, out + size);
+  std::free(out);
+  jpeg_destroy_compress(&c);
+  return file;
+}
+
+TEST(JpegDecoder, AHundredMegapixelProgressivePhotoIsShownByA64BitProcess) {
+  if (sizeof(void*) < 8) GTEST_SKIP() << "a 32-bit process keeps its coefficients to 256 MB";
+  const auto file = progressive_gradient(12000, 8400);  // 302 MB of coefficients
+  ASSERT_GT(codecs::jpeg_whole_coefficient_bytes(file), std::uint64_t{256} << 20);
+  auto pic = open_picture(file);
+  ASSERT_NE(pic, nullptr);
+  Pixels px;
+  ASSERT_TRUE(pic->decode(1920, 1080, px));
+  EXPECT_EQ(px.width, 3000);  // a quarter: the smallest eighth with headroom over 1920 x 1080
+  EXPECT_EQ(px.height, 2100);
+  for (const auto& [fx, fy] : {std::pair{0.25, 0.25}, std::pair{0.5, 0.5}, std::pair{0.75, 0.9}}) {
+    const Rgb got = pixel(px, static_cast<int>(fx * px.width), static_cast<int>(fy * px.height));
+    EXPECT_NEAR(got.r, fx * 255, 4) << fx << "," << fy;
+    EXPECT_NEAR(got.g, fy * 255, 4) << fx << "," << fy;
+    EXPECT_NEAR(got.b, 128, 4) << fx << "," << fy;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -340,13 +340,9 @@ struct DeclaredSize {
   std::vector<std::uint8_t> file;
   const char* name;
   bool refused;  // beyond the limits: refused from its header, at any drawn size
-  // Bytes a fitted change may take at the peak. The ceiling, except for a progressive JPEG:
-  // libjpeg-turbo keeps its coefficients whole at any scale, bounded by kMaxJpegCoefficientBytes.
+  // Bytes a fitted change may take at the peak.
   std::size_t peak = kCeiling;
 };
-
-constexpr std::size_t kCoefficientBoundCost =
-    static_cast<std::size_t>(platform::codecs::kMaxJpegCoefficientBytes) + (64u << 20);
 
 std::vector<DeclaredSize> declared_sizes() {
   const auto bmp = pictures_fixture("rgb24.bmp");
@@ -365,11 +361,10 @@ std::vector<DeclaredSize> declared_sizes() {
       {"gif 16384x16384", gif_sized(16384, 16384), "p.gif", true},
       {"jpeg 32768x8192", jpeg_sized(pictures_fixture("samp-420.jpg"), 32768, 8192), "p.jpg", false},
       {"jpeg 16384x16384", jpeg_sized(pictures_fixture("samp-420.jpg"), 16384, 16384), "p.jpg", false},
-      // Progressive: the coefficients held whole would pass the bound (805 MB): refused from the
-      // header. Just under it (267 MB), taken, and the memory is the bound's.
+      // Progressive: the coefficients held whole (805 MB, 267 MB) are more than the few kilobytes
+      // of data could fill: refused from the header before the decoder takes them.
       {"progressive jpeg 16384x16384", jpeg_sized(pictures_fixture("progressive.jpg"), 16384, 16384), "p.jpg", true},
-      {"progressive jpeg 10000x8900", jpeg_sized(pictures_fixture("progressive.jpg"), 10000, 8900), "p.jpg", false,
-       kCoefficientBoundCost},
+      {"progressive jpeg 10000x8900", jpeg_sized(pictures_fixture("progressive.jpg"), 10000, 8900), "p.jpg", true},
   };
 }
 
