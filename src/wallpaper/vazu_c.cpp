@@ -11,7 +11,9 @@ namespace zel {
 
 namespace {
 
-const char* const kPicturePatterns = "*.bmp;*.jpg;*.gif";
+// JPEG photos are saved under each of the names it has (".jpeg", ".jpe", ".jfif" beside ".jpg"): one
+// list takes them all, in its one order. What a file is, its first bytes tell.
+const char* const kPicturePatterns = "*.bmp;*.jpg;*.gif;*.jpeg;*.jpe;*.jfif";
 
 }  // namespace
 
