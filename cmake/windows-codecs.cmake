@@ -1,6 +1,7 @@
 # The picture libraries of the Windows program: libjpeg-turbo and giflib built from Debian's source
 # packages by scripts/windows-codecs into build/codecs/<arch> (once; later runs find them there).
-# Sets TURBOJPEG_INCLUDE_DIR, TURBOJPEG_LIBRARY, GIF_INCLUDE_DIR, GIF_LIBRARY and
+# Sets TURBOJPEG_INCLUDE_DIR, TURBOJPEG_LIBRARY (which holds libjpeg's decoder too, whose headers
+# JPEG_INCLUDE_DIR names; JPEG_LIBRARY is empty), GIF_INCLUDE_DIR, GIF_LIBRARY and
 # ZEL_CODEC_LICENCES (the libraries' own licence files, which the notices beside the exe are checked against).
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   set(ZEL_CODEC_ARCH x86_64)
@@ -22,11 +23,13 @@ if(ZEL_CODECS_DIR STREQUAL "${PROJECT_SOURCE_DIR}/build/codecs/${ZEL_CODEC_ARCH}
 endif()
 
 set(TURBOJPEG_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
+set(JPEG_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
+set(JPEG_LIBRARY "")
 set(GIF_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
 set(TURBOJPEG_LIBRARY ${ZEL_CODECS_DIR}/lib/libturbojpeg.a)
 set(GIF_LIBRARY ${ZEL_CODECS_DIR}/lib/libgif.a)
 set(ZEL_CODEC_LICENCES ${ZEL_CODECS_DIR}/licences)
-foreach(f ${TURBOJPEG_INCLUDE_DIR}/turbojpeg.h ${GIF_INCLUDE_DIR}/gif_lib.h ${TURBOJPEG_LIBRARY} ${GIF_LIBRARY})
+foreach(f ${TURBOJPEG_INCLUDE_DIR}/turbojpeg.h ${JPEG_INCLUDE_DIR}/jpeglib.h ${GIF_INCLUDE_DIR}/gif_lib.h ${TURBOJPEG_LIBRARY} ${GIF_LIBRARY})
   if(NOT EXISTS ${f})
     message(FATAL_ERROR "${f} is missing: run scripts/windows-codecs ${ZEL_CODEC_ARCH}")
   endif()

@@ -101,7 +101,8 @@ class zel_vazu {
   void drop_due_change() { change_due_ = false; }
 
  private:
-  // The steps of the wallpaper change (wallpaper/vazu_c.cpp).
+  // The wallpaper change and its steps (wallpaper/vazu_c.cpp).
+  void change_wallpaper();
   std::int32_t read_picture_list();
   void choose_next_position(std::int32_t count);
   bool load_chosen_picture();

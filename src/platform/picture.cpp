@@ -24,11 +24,13 @@ PictureRect picture_rect(int screen_w, int screen_h, int pic_w, int pic_h, bool 
 }
 
 void Image::resize(int w, int h) {
-  width = std::max(w, 0);
-  height = std::max(h, 0);
+  w = std::max(w, 0);
+  h = std::max(h, 0);
   // std::vector keeps its capacity when it shrinks, so a canvas of the same or a smaller size
-  // allocates nothing.
-  data.resize(static_cast<std::size_t>(stride()) * height);
+  // allocates nothing. When the memory cannot be had the image stays as it was.
+  data.resize(static_cast<std::size_t>(stride_for(w)) * h);
+  width = w;
+  height = h;
 }
 
 void Canvas::fill(int x1, int y1, int x2, int y2, std::uint32_t colour) {

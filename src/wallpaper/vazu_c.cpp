@@ -1,6 +1,7 @@
 // The wallpaper change: the next picture of the program folder, composed onto a screen-sized
 // canvas with the margin colour, stored as one bitmap and made the desktop wallpaper.
 #include <array>
+#include <new>
 #include <span>
 
 #include "core/zel_vazu.h"
@@ -10,11 +11,23 @@ namespace zel {
 
 namespace {
 
-const char* const kPicturePatterns = "*.bmp;*.jpg;*.gif";
+// JPEG photos are saved under each of the names it has (".jpeg", ".jpe", ".jfif" beside ".jpg"): one
+// list takes them all, in its one order. What a file is, its first bytes tell.
+const char* const kPicturePatterns = "*.bmp;*.jpg;*.gif;*.jpeg;*.jpe;*.jfif";
 
 }  // namespace
 
 void zel_vazu::vazu_c() {
+  // Memory that cannot be had anywhere in the change (the picture file, its decoder, the canvas)
+  // ends the change quietly, as a picture that does not load does; the program goes on.
+  try {
+    change_wallpaper();
+  } catch (const std::bad_alloc&) {
+    Picture2.set_picture(nullptr);
+  }
+}
+
+void zel_vazu::change_wallpaper() {
   const std::int32_t count = read_picture_list();
   if (count == 0) {
     sys.message_box(

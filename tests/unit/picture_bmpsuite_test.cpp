@@ -27,12 +27,14 @@
 #include <iterator>
 #include <string>
 
+#include "picture_testing.h"
 #include "platform/codecs/decoders.h"
 
 namespace zel::platform {
 namespace {
 
 using codecs::open_picture;
+using testing::packed;
 
 std::vector<std::uint8_t> read_fixture(const std::string& path) {
   std::ifstream in(std::string(ZEL_FIXTURES_DIR) + "/" + path, std::ios::binary);
@@ -193,20 +195,16 @@ std::string case_name(const std::string& path) {
 INSTANTIATE_TEST_SUITE_P(Files, BmpSuite, ::testing::ValuesIn(kSuite),
                          [](const auto& info) { return case_name(info.param.bmp); });
 
-// Every bad file of the suite, and the questionable ones without a picture this program shows:
-// refused when opened or when decoded, never decoded into something.
+// Every bad file of the suite whose pixels are broken or whose header contradicts itself, and the
+// questionable ones without a picture this program shows: refused when opened or when decoded,
+// never decoded into something.
 const char* const kRefused[] = {
-    "bmpsuite-b-badbitcount.bmp",     // 30000 bits a pixel
-    "bmpsuite-b-badbitssize.bmp",     // declares gigabytes of pixel data
-    "bmpsuite-b-baddens1.bmp",        // pixels ten million times wider than tall
-    "bmpsuite-b-baddens2.bmp",        // ... and taller than wide
-    "bmpsuite-b-badfilesize.bmp",     // declares a file of gigabytes
-    "bmpsuite-b-badheadersize.bmp",   // a 66-byte header, of no known kind
-    "bmpsuite-b-badpalettesize.bmp",  // a palette of 305 million colours
-    "bmpsuite-b-badplanes.bmp",       // 30000 planes
-    "bmpsuite-b-badrle.bmp",          // runs and deltas past the rows and the picture
-    "bmpsuite-b-badrle4.bmp",        "bmpsuite-b-badrle4bis.bmp", "bmpsuite-b-badrle4ter.bmp",
-    "bmpsuite-b-badrlebis.bmp",      "bmpsuite-b-badrleter.bmp",
+    "bmpsuite-b-badbitcount.bmp",    // 30000 bits a pixel
+    "bmpsuite-b-badheadersize.bmp",  // a 66-byte header, of no known kind
+    "bmpsuite-b-badplanes.bmp",      // 30000 planes
+    "bmpsuite-b-badrle.bmp",         // runs and deltas past the rows and the picture
+    "bmpsuite-b-badrle4.bmp",       "bmpsuite-b-badrle4bis.bmp", "bmpsuite-b-badrle4ter.bmp",
+    "bmpsuite-b-badrlebis.bmp",     "bmpsuite-b-badrleter.bmp",
     "bmpsuite-b-badwidth.bmp",      // negative width
     "bmpsuite-b-pal8badindex.bmp",  // indices past the palette
     "bmpsuite-b-reallybig.bmp",     // 3000000 x 2000000
@@ -217,6 +215,32 @@ const char* const kRefused[] = {
     "bmpsuite-q-rgb24png.bmp",      // a PNG likewise
     "bmpsuite-q-pal1huffmsb.bmp",   // OS/2's fax compression
 };
+
+// The bad files of the suite whose header only claims what is not so, every row of their pixels
+// there: shown, the same picture as the good file they were made from.
+TEST(BmpSuiteShown, WhatTheHeaderOnlyClaimsRefusesNothing) {
+  struct Case {
+    const char* bad;
+    const char* good;
+  };
+  const Case cases[] = {
+      {"hostile/bmpsuite-b-badbitssize.bmp", "pictures/pal1.bmp"},     // declares gigabytes of pixel data
+      {"hostile/bmpsuite-b-baddens1.bmp", "pictures/pal1.bmp"},        // pixels ten million times wider than tall
+      {"hostile/bmpsuite-b-baddens2.bmp", "pictures/pal1.bmp"},        // ... and taller than wide
+      {"hostile/bmpsuite-b-badfilesize.bmp", "pictures/pal1.bmp"},     // declares a file of gigabytes
+      {"hostile/bmpsuite-b-badpalettesize.bmp", "pictures/pal8.bmp"},  // a palette of 305 million colours
+  };
+  for (const Case& c : cases) {
+    auto bad = open_picture(read_fixture(c.bad));
+    auto good = open_picture(read_fixture(c.good));
+    ASSERT_NE(bad, nullptr) << c.bad;
+    ASSERT_NE(good, nullptr) << c.good;
+    Pixels px, reference;
+    ASSERT_TRUE(bad->decode(bad->width(), bad->height(), px)) << c.bad;
+    ASSERT_TRUE(good->decode(good->width(), good->height(), reference)) << c.good;
+    EXPECT_EQ(packed(px), packed(reference)) << c.bad;
+  }
+}
 
 TEST(BmpSuiteRefused, BadFilesAndOnesWithoutAPictureNeverDecode) {
   for (const char* name : kRefused) {

@@ -5,6 +5,8 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -13,6 +15,10 @@
 #include "platform/codecs/decoders.h"
 #include "platform/codecs/formats.h"
 #include "support/gif_file.h"
+
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
 
 namespace zel::platform {
 namespace {
@@ -279,14 +285,65 @@ INSTANTIATE_TEST_SUITE_P(Table, JpegScale,
                          });
 
 TEST(JpegDecoder, BrokenDataFailsTheDecode) {
-  // The header reads fine; the data behind it is cut short or damaged. Decoder warnings count as
-  // failures, so no half-grey picture is ever shown.
-  for (const char* file : {"trunc-baseline-half.jpg", "trunc-progressive-half.jpg", "corrupt-entropy-60B.jpg"}) {
+  // The header reads fine; the data behind it is cut short, so rows are lost: no half-grey picture
+  // is ever shown.
+  for (const char* file : {"trunc-baseline-half.jpg", "trunc-progressive-half.jpg"}) {
     auto pic = open_picture(fixture(file));
     ASSERT_NE(pic, nullptr) << file;
     Pixels px;
     EXPECT_FALSE(decode_full(*pic, px)) << file;
     EXPECT_FALSE(pic->decode(30, 20, px)) << file << " scaled";
+  }
+}
+
+// A copy of f with `junk` put right before the first marker `marker` (0xDA the first scan, 0xD9
+// the end), or cut to `keep` bytes.
+std::vector<std::uint8_t> with_junk_before(std::vector<std::uint8_t> f, std::uint8_t marker) {
+  for (std::size_t i = 2; i + 1 < f.size(); ++i) {
+    if (f[i] == 0xFF && f[i + 1] == marker) {
+      f.insert(f.begin() + static_cast<std::ptrdiff_t>(i), {0x00, 0x12, 0x34, 0x56});
+      break;
+    }
+  }
+  return f;
+}
+std::vector<std::uint8_t> cut(std::vector<std::uint8_t> f, std::size_t keep) {
+  f.resize(keep);
+  return f;
+}
+
+TEST(JpegDecoder, ShownWhenEveryRowWasDecodedWhateverTheWarnings) {
+  // Stray bytes between markers make the decoder warn; every row is still decoded from the data,
+  // the same pixels as without them. A single-scan picture without its end marker has all its rows
+  // too. A file cut in its data has lost rows, even when a harmless warning came first.
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    const char* same_as;  // the pixels equal this file's; nullptr: refused
+  };
+  const auto base = fixture("samp-420.jpg"), progressive = fixture("progressive.jpg");
+  const Case cases[] = {
+      {"StrayBytesBeforeTheScan", with_junk_before(base, 0xDA), "samp-420.jpg"},
+      {"StrayBytesBeforeTheEnd", with_junk_before(base, 0xD9), "samp-420.jpg"},
+      {"ProgressiveStrayBytesBeforeTheScan", with_junk_before(progressive, 0xDA), "progressive.jpg"},
+      {"NoEndMarker", cut(base, base.size() - 2), "samp-420.jpg"},
+      {"StrayBytesThenCut", cut(with_junk_before(base, 0xDA), base.size() / 2), nullptr},
+      {"CutInTheLastRows", cut(base, base.size() - 40), nullptr},
+      {"ProgressiveWithoutItsEndMarker", cut(progressive, progressive.size() - 2), nullptr},
+      {"ProgressiveCutInItsLastScan", cut(progressive, progressive.size() - 40), nullptr},
+  };
+  for (const Case& c : cases) {
+    auto pic = open_picture(c.file);
+    ASSERT_NE(pic, nullptr) << c.name;
+    Pixels px;
+    for (const auto& [w, h] : {std::pair{pic->width(), pic->height()}, std::pair{30, 20}}) {
+      const bool shown = pic->decode(w, h, px);
+      EXPECT_EQ(shown, c.same_as != nullptr) << c.name << " at " << w << "x" << h;
+      if (!shown || !c.same_as) continue;
+      Pixels reference;
+      ASSERT_TRUE(open_picture(fixture(c.same_as))->decode(w, h, reference));
+      EXPECT_EQ(packed(px), packed(reference)) << c.name << " at " << w << "x" << h;
+    }
   }
 }
 
@@ -375,26 +432,116 @@ std::vector<std::uint8_t> progressive_sized(int w, int h) {
   return f;
 }
 
-TEST(JpegCoefficientMemory, AProgressivePictureBeyondTheBoundIsRefusedFromItsHeader) {
-  // 4:2:0 takes 3 bytes a pixel of coefficients: 256 MB is 89.5 megapixels.
+// f with a comment segment of n bytes after its start marker: the same picture in a larger file.
+std::vector<std::uint8_t> padded(std::vector<std::uint8_t> f, std::size_t n) {
+  std::vector<std::uint8_t> pad;
+  while (n > 0) {
+    const std::size_t k = std::min<std::size_t>(n, 65533);
+    pad.insert(pad.end(), {0xFF, 0xFE, std::uint8_t((k + 2) >> 8), std::uint8_t(k + 2)});
+    pad.insert(pad.end(), k, 'x');
+    n -= k;
+  }
+  f.insert(f.begin() + 2, pad.begin(), pad.end());
+  return f;
+}
+
+TEST(JpegCoefficientMemory, MoreThanTheDataCouldFillIsRefusedFromTheHeader) {
+  // Every Huffman-coded block takes a bit of data at least: progressive.jpg's 5.6 KB declaring
+  // another size cannot hold the blocks of 6000 x 4000 (72 MB of coefficients), and is refused
+  // before the decoder takes that memory. The same header in a file large enough opens.
   struct Case {
     int w, h;
+    std::size_t padding;
     bool opens;
   };
-  const Case cases[] = {
-      {6000, 4000, true}, {10000, 8900, true}, {10000, 9000, false}, {16384, 16384, false}, {32768, 8192, false}};
+  const Case cases[] = {{227, 149, 0, true},     {1000, 1000, 0, true},      {3000, 3000, 0, false},
+                        {6000, 4000, 0, false},  {6000, 4000, 40000, true},  {16384, 16384, 0, false},
+                        {32768, 8192, 0, false}, {12000, 8400, 160000, true}};
   for (const Case& c : cases) {
-    const auto file = progressive_sized(c.w, c.h);
-    ASSERT_EQ(codecs::jpeg_whole_coefficient_bytes(file) <= codecs::kMaxJpegCoefficientBytes, c.opens)
-        << c.w << "x" << c.h;
+    const auto file = padded(progressive_sized(c.w, c.h), c.padding);
     auto pic = open_picture(file);
-    EXPECT_EQ(pic != nullptr, c.opens) << c.w << "x" << c.h;
+    EXPECT_EQ(pic != nullptr, c.opens) << c.w << "x" << c.h << " in " << file.size() << " bytes";
     if (pic) {
       EXPECT_EQ(pic->width(), c.w);
     }
   }
   // The same sizes as a single-scan baseline picture need no whole coefficients: not refused.
   EXPECT_NE(open_picture(jpeg_with_size(16384, 16384)), nullptr);
+}
+
+TEST(JpegCoefficientMemory, TheAddressSpaceBoundsOnlyA32BitProcess) {
+  // A 100 MP progressive photo holds 302 MB (288 MiB) of coefficients in 4:2:0: a 64-bit process takes it,
+  // a 32-bit one keeps to 256 MB beside everything else in its 2 GB.
+  const auto hundred_mp = padded(progressive_sized(12000, 8400), 160000);
+  const std::uint64_t coefficients = codecs::jpeg_whole_coefficient_bytes(hundred_mp);
+  EXPECT_GT(coefficients, std::uint64_t{256} << 20);
+  EXPECT_EQ(codecs::kMaxJpegCoefficientBytes >= coefficients, sizeof(void*) >= 8);
+  EXPECT_GE(codecs::kMaxJpegCoefficientBytes, std::uint64_t{256} << 20);
+  // Arithmetic coding keeps the 32-bit bound everywhere: its blocks can take less than a bit.
+  auto arithmetic = hundred_mp;
+  for (std::size_t i = 2; i + 1 < arithmetic.size(); ++i) {
+    if (arithmetic[i] == 0xFF && arithmetic[i + 1] == 0xC2) {
+      arithmetic[i + 1] = 0xCA;
+      break;
+    }
+  }
+  EXPECT_EQ(codecs::jpeg_whole_coefficient_bytes(arithmetic), coefficients);
+  EXPECT_FALSE(codecs::jpeg_coefficients_acceptable(arithmetic));
+  EXPECT_EQ(codecs::jpeg_coefficients_acceptable(hundred_mp), sizeof(void*) >= 8);
+}
+
+// A w x h progressive JPEG in 4:2:0 written row by row, as a camera's would be: red rising to
+// the right, green downwards, blue constant.
+std::vector<std::uint8_t> progressive_gradient(int w, int h) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr errors{};
+  c.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 85, TRUE);
+  jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
+  while (c.next_scanline < c.image_height) {
+    const std::int64_t y = c.next_scanline;
+    for (std::int64_t x = 0; x < w; ++x) {
+      row[3 * x] = static_cast<std::uint8_t>(x * 255 / w);
+      row[3 * x + 1] = static_cast<std::uint8_t>(y * 255 / h);
+      row[3 * x + 2] = 128;
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<std::uint8_t> file(out, out + size);
+  std::free(out);
+  jpeg_destroy_compress(&c);
+  return file;
+}
+
+TEST(JpegDecoder, AHundredMegapixelProgressivePhotoIsShownByA64BitProcess) {
+  if (sizeof(void*) < 8) GTEST_SKIP() << "a 32-bit process keeps its coefficients to 256 MB";
+  const auto file = progressive_gradient(12000, 8400);  // 302 MB of coefficients
+  ASSERT_GT(codecs::jpeg_whole_coefficient_bytes(file), std::uint64_t{256} << 20);
+  auto pic = open_picture(file);
+  ASSERT_NE(pic, nullptr);
+  Pixels px;
+  ASSERT_TRUE(pic->decode(1920, 1080, px));
+  EXPECT_EQ(px.width, 3000);  // a quarter: the smallest eighth with headroom over 1920 x 1080
+  EXPECT_EQ(px.height, 2100);
+  for (const auto& [fx, fy] : {std::pair{0.25, 0.25}, std::pair{0.5, 0.5}, std::pair{0.75, 0.9}}) {
+    const Rgb got = pixel(px, static_cast<int>(fx * px.width), static_cast<int>(fy * px.height));
+    EXPECT_NEAR(got.r, fx * 255, 4) << fx << "," << fy;
+    EXPECT_NEAR(got.g, fy * 255, 4) << fx << "," << fy;
+    EXPECT_NEAR(got.b, 128, 4) << fx << "," << fy;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -428,10 +575,10 @@ TEST(GifDecoder, TransparentPixelsAreBlack) {
   EXPECT_GT(transparent, 9000);
 }
 
-// A GIF written with giflib: a 4-colour table (red, green, blue, white), one frame. Empty when
-// giflib refused any part of it.
+// A GIF written with giflib: a 4-colour table (red, green, blue, white), one frame (its rows
+// stored in four passes when interlaced). Empty when giflib refused any part of it.
 std::vector<std::uint8_t> make_gif(int screen_w, int screen_h, int left, int top, int w, int h,
-                                   const std::vector<std::uint8_t>& indices, int transparent) {
+                                   const std::vector<std::uint8_t>& indices, int transparent, bool interlaced = false) {
   const GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
   ColorMapObject* map = GifMakeMapObject(4, colours);
   auto bytes = zel::test::gif_bytes([&](GifFileType* gif) {
@@ -444,11 +591,19 @@ std::vector<std::uint8_t> make_gif(int screen_w, int screen_h, int left, int top
       const size_t n = EGifGCBToExtension(&gcb, ext);
       ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_OK;
     }
-    ok = ok && EGifPutImageDesc(gif, left, top, w, h, false, nullptr) == GIF_OK;
+    ok = ok && EGifPutImageDesc(gif, left, top, w, h, interlaced, nullptr) == GIF_OK;
+    std::vector<int> order;
+    if (interlaced) {
+      for (const auto& [start, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}}) {
+        for (int y = start; y < h; y += step) order.push_back(y);
+      }
+    } else {
+      for (int y = 0; y < h; ++y) order.push_back(y);
+    }
     std::vector<GifPixelType> line(w);
-    for (int y = 0; ok && y < h; ++y) {
+    for (int y : order) {
       std::copy_n(indices.begin() + y * w, w, line.begin());
-      ok = EGifPutLine(gif, line.data(), w) == GIF_OK;
+      ok = ok && EGifPutLine(gif, line.data(), w) == GIF_OK;
     }
     return ok;
   });
@@ -480,6 +635,52 @@ TEST(GifDecoder, FramePlacedOnTheScreenWithBlackAroundIt) {
     ASSERT_EQ(px.height, 4);
     for (int i = 0; i < 24; ++i) EXPECT_EQ(pixel(px, i % 6, i / 6), c.expected[i]) << c.name << " pixel " << i;
   }
+}
+
+TEST(GifDecoder, AFrameLargerThanTheScreenIsDecodedAsFarAsTheScreenReaches) {
+  const Rgb R{255, 0, 0}, G{0, 255, 0}, B{0, 0, 255}, W{255, 255, 255};
+  const Rgb colour[4] = {R, G, B, W};
+  // A frame 600 wide and 21 tall at (1, 1) of a 3 x 5 screen: rows 0 to 3 and columns 0 and 1 of
+  // it land on the screen, coloured by the row's number (0 red, 1 green, 2 blue, 3 white, ...);
+  // the rest is noise, which makes the data several kilobytes long.
+  constexpr int kW = 600, kH = 21;
+  std::vector<std::uint8_t> rows(kW * kH);
+  std::mt19937 noise(7);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) rows[y * kW + x] = static_cast<std::uint8_t>(x < 2 ? y % 4 : noise() % 4);
+  }
+  for (const bool interlaced : {false, true}) {
+    const auto file = make_gif(3, 5, 1, 1, kW, kH, rows, -1, interlaced);
+    ASSERT_FALSE(file.empty());
+    // Whole, and cut after two thirds: in order, the rows that reach the screen are all there and
+    // the rest of the frame is never read.
+    for (const std::size_t keep : {file.size(), file.size() * 2 / 3}) {
+      auto pic = open_picture(std::vector<std::uint8_t>(file.begin(), file.begin() + keep));
+      ASSERT_NE(pic, nullptr);
+      Pixels px;
+      const bool shown = decode_full(*pic, px);
+      if (keep < file.size() && interlaced) {
+        // Interlaced, the screen's rows come from every pass, the last of which lies at the end.
+        EXPECT_FALSE(shown);
+        continue;
+      }
+      ASSERT_TRUE(shown) << (interlaced ? "interlaced" : "in order") << ", " << keep << " bytes";
+      for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 3; ++x) {
+          const Rgb want = x == 0 || y == 0 ? Rgb{0, 0, 0} : colour[(y - 1) % 4];
+          EXPECT_EQ(pixel(px, x, y), want) << (interlaced ? "interlaced " : "") << keep << " bytes, " << x << "," << y;
+        }
+      }
+    }
+  }
+  // The fixture: a 65535 x 65535 frame on a 1 x 1 screen, whose data holds just its first row.
+  auto pic = open_picture(fixture("../hostile/made-gif-frame-65535x65535-on-1x1-screen.gif"));
+  ASSERT_NE(pic, nullptr);
+  Pixels px;
+  ASSERT_TRUE(decode_full(*pic, px));
+  ASSERT_EQ(px.width, 1);
+  ASSERT_EQ(px.height, 1);
+  EXPECT_EQ(pixel(px, 0, 0), G);
 }
 
 TEST(GifDecoder, NoColourTableAtAllDrawsGreyLevels) {
@@ -643,9 +844,9 @@ TEST(BmpDecoder, HeadersThatContradictThemselvesAndBrokenPixelsAreRefused) {
       {"SixtyFourBitsWithMasks", patched(fixture("rgb32bf.bmp"), {{28, 64, 2}})},
       {"Rle8OfFourBits", patched(fixture("pal8rle.bmp"), {{28, 4, 2}})},
       {"Rle8TopDown", patched(fixture("pal8rle.bmp"), {{22, static_cast<std::uint32_t>(-64), 4}})},
-      {"PixelsFarWiderThanTall", patched(fixture("pal8.bmp"), {{38, 10100, 4}, {42, 100, 4}})},
       {"NoPalette", patched(fixture("pal8.bmp"), {{10, 54, 4}})},
-      {"PaletteBeyondTheFile", patched(fixture("pal8.bmp"), {{46, 3000, 4}})},
+      {"PaletteEntriesBeyondThePixels", patched(fixture("pal4.bmp"), {{10, 54 + 4 * 4, 4}})},
+      {"PixelsCutShortDespiteTheSizeFields", cut(fixture("pal8.bmp"), fixture("pal8.bmp").size() - 100)},
       {"RleWithoutItsEnd", rle_without_its_end()},
       {"RleWithIndexPastThePalette", patched(fixture("pal8rle.bmp"), {{46, 40, 4}})},
   };
@@ -655,13 +856,20 @@ TEST(BmpDecoder, HeadersThatContradictThemselvesAndBrokenPixelsAreRefused) {
     Pixels px;
     EXPECT_FALSE(decode_full(*pic, px)) << c.name;
   }
-  // The same files with what the cases bend kept within the rules still decode.
+  // The same files with what the cases bend kept within the rules still decode; and so do files
+  // whose header only claims what is not so (sizes larger than the file, a palette count beyond
+  // it, pixel densities no screen could mean) while every row of their pixels is there.
   const Case fine[] = {
       {"MasksInAnyOrder", masks(0x001F, 0x07E0, 0xF800)},
       {"MasksOfOneBit", masks(0x8000, 0x0001, 0x0100)},
       {"PixelsOneHundredTimesWiderThanTall", patched(fixture("pal8.bmp"), {{38, 10000, 4}, {42, 100, 4}})},
       {"DensityUnknownOnOneAxis", patched(fixture("pal8.bmp"), {{38, 0, 4}, {42, 30000000, 4}})},
       {"FileSizeFieldSmallerThanTheFile", patched(fixture("pal8.bmp"), {{2, 54, 4}})},
+      {"FileSizeFieldFarLargerThanTheFile", patched(fixture("pal8.bmp"), {{2, 0x7DDDDDDD, 4}})},
+      {"PixelDataSizeFarLargerThanTheFile", patched(fixture("pal8.bmp"), {{34, 0x7EEEEEEE, 4}})},
+      {"PaletteCountFarBeyondTheFile", patched(fixture("pal8.bmp"), {{46, 0x12341234, 4}})},
+      {"PixelsTenThousandTimesWiderThanTall", patched(fixture("pal8.bmp"), {{38, 30000000, 4}, {42, 3, 4}})},
+      {"PixelsFarTallerThanWide", patched(fixture("pal8.bmp"), {{38, 3, 4}, {42, 30000000, 4}})},
   };
   for (const Case& c : fine) {
     auto pic = open_picture(c.file);

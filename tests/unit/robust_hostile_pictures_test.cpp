@@ -47,14 +47,12 @@ const std::set<std::string> kNeverLoads = {
     "jpeg-crashtest-empty.jpg",
     "jpeg-derived-sof-65500x65500-header.jpg",
     "jpeg-derived-trunc-in-headers-300B.jpg",
-    // Every bad file of BMP Suite, and its questionable ones without a picture this program shows.
+    // Rows lost, after a warning that alone would not refuse the picture.
+    "made-jpeg-stray-bytes-before-scan-cut.jpg",
+    // Every bad file of BMP Suite whose pixels are broken or whose header contradicts itself, and its
+    // questionable ones without a picture this program shows.
     "bmpsuite-b-badbitcount.bmp",
-    "bmpsuite-b-badbitssize.bmp",
-    "bmpsuite-b-baddens1.bmp",
-    "bmpsuite-b-baddens2.bmp",
-    "bmpsuite-b-badfilesize.bmp",
     "bmpsuite-b-badheadersize.bmp",
-    "bmpsuite-b-badpalettesize.bmp",
     "bmpsuite-b-badplanes.bmp",
     "bmpsuite-b-badrle.bmp",
     "bmpsuite-b-badrle4.bmp",
@@ -75,12 +73,23 @@ const std::set<std::string> kNeverLoads = {
     "gif-derived-trunc-in-global-colour-table.gif",
 };
 // Whole pictures under a name of another kind: the content decides, not the name. A GIF without any
-// colour table is drawn in grey levels. And every questionable file of BMP Suite with a sensible
+// colour table is drawn in grey levels. Pictures whose every row is there, whatever the decoder
+// warned about or the header claimed. And every questionable file of BMP Suite with a sensible
 // picture.
 const std::set<std::string> kAlwaysLoads = {
     "made-jpeg-named.gif",
     "made-gif-named.bmp",
     "made-gif-no-colour-table.gif",
+    "made-gif-frame-65535x65535-on-1x1-screen.gif",
+    "made-jpeg-stray-bytes-before-scan.jpg",
+    "made-jpeg-stray-bytes-before-end.jpg",
+    "made-jpeg-progressive-stray-bytes-before-scan.jpg",
+    "jpeg-derived-trunc-no-eoi.jpg",
+    "bmpsuite-b-badbitssize.bmp",
+    "bmpsuite-b-baddens1.bmp",
+    "bmpsuite-b-baddens2.bmp",
+    "bmpsuite-b-badfilesize.bmp",
+    "bmpsuite-b-badpalettesize.bmp",
     "bmpsuite-q-pal1p1.bmp",
     "bmpsuite-q-pal2.bmp",
     "bmpsuite-q-pal2color.bmp",
@@ -331,13 +340,9 @@ struct DeclaredSize {
   std::vector<std::uint8_t> file;
   const char* name;
   bool refused;  // beyond the limits: refused from its header, at any drawn size
-  // Bytes a fitted change may take at the peak. The ceiling, except for a progressive JPEG:
-  // libjpeg-turbo keeps its coefficients whole at any scale, bounded by kMaxJpegCoefficientBytes.
+  // Bytes a fitted change may take at the peak.
   std::size_t peak = kCeiling;
 };
-
-constexpr std::size_t kCoefficientBoundCost =
-    static_cast<std::size_t>(platform::codecs::kMaxJpegCoefficientBytes) + (64u << 20);
 
 std::vector<DeclaredSize> declared_sizes() {
   const auto bmp = pictures_fixture("rgb24.bmp");
@@ -356,11 +361,10 @@ std::vector<DeclaredSize> declared_sizes() {
       {"gif 16384x16384", gif_sized(16384, 16384), "p.gif", true},
       {"jpeg 32768x8192", jpeg_sized(pictures_fixture("samp-420.jpg"), 32768, 8192), "p.jpg", false},
       {"jpeg 16384x16384", jpeg_sized(pictures_fixture("samp-420.jpg"), 16384, 16384), "p.jpg", false},
-      // Progressive: the coefficients held whole would pass the bound (805 MB): refused from the
-      // header. Just under it (267 MB), taken, and the memory is the bound's.
+      // Progressive: the coefficients held whole (805 MB, 267 MB) are more than the few kilobytes
+      // of data could fill: refused from the header before the decoder takes them.
       {"progressive jpeg 16384x16384", jpeg_sized(pictures_fixture("progressive.jpg"), 16384, 16384), "p.jpg", true},
-      {"progressive jpeg 10000x8900", jpeg_sized(pictures_fixture("progressive.jpg"), 10000, 8900), "p.jpg", false,
-       kCoefficientBoundCost},
+      {"progressive jpeg 10000x8900", jpeg_sized(pictures_fixture("progressive.jpg"), 10000, 8900), "p.jpg", true},
   };
 }
 

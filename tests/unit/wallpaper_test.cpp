@@ -163,6 +163,33 @@ TEST_F(WallpaperTest, PicturesThatDoNotLoadLeaveEverythingAsItWasAndTheNextChang
   EXPECT_EQ(sys.memory_calls().wallpaper.size(), 2u);
 }
 
+TEST_F(WallpaperTest, AJpegIsListedUnderEachOfItsNamesAndToldByItsBytes) {
+  // Photos are saved as .jpeg, .jpe and .jfif as well as .jpg, in either case. They join the one
+  // list in its order; what a file is, its first bytes tell, whatever the name.
+  earlier_run();
+  const auto jpeg = read_bytes(std::filesystem::path(ZEL_FIXTURES_DIR) / "pictures" / "samp-420.jpg");
+  write_bytes(folder.path() / "a.JPEG", jpeg);
+  write_bytes(folder.path() / "b.jpe", jpeg);
+  picture("c.bmp", 8, 8, 0x00FF00);
+  write_bytes(folder.path() / "d.Jfif", make_bmp(8, 8, 0x0000FFu));  // a BMP under a JPEG's name
+  write_bytes(folder.path() / "e.jpeg.txt", jpeg);
+  write_bytes(folder.path() / "f.jfi", jpeg);
+  write_bytes(folder.path() / "g.jpg_", jpeg);
+  auto& z = make();
+  z.i = -1;
+  const int screen_centre_x = sys.screen.width / 2, screen_centre_y = sys.screen.height / 2;
+  for (int expected = 0; expected < 4; ++expected) {
+    z.vazu_c();
+    EXPECT_EQ(z.i, expected);
+    EXPECT_EQ(sys.memory_calls().wallpaper.size(), static_cast<std::size_t>(expected + 1)) << "position " << expected;
+  }
+  EXPECT_EQ(z.File1.list_count(), 4);
+  EXPECT_EQ(bmp_pixel(bitmap(), screen_centre_x, screen_centre_y), 0x0000FFu);  // d.Jfif, the BMP it is
+  z.vazu_c();                                                                   // wraps to a.JPEG
+  EXPECT_EQ(z.i, 0);
+  EXPECT_TRUE(sys.messages.empty());
+}
+
 TEST_F(WallpaperTest, ABitmapThatCannotBeWrittenEndsTheChangeQuietly) {
   earlier_run();
   picture("a.bmp", 4, 4, 0xFF);

@@ -10,9 +10,11 @@
 //
 // Refused when opened: an embedded JPEG or PNG, OS/2's Huffman 1D, and headers that contradict
 // themselves (planes other than 1, an unknown header size, bit count or compression, empty,
-// overlapping or broken masks, top-down RLE, pixels inside the headers, pixel proportions no screen
-// could mean). Refused when decoded: a file shorter than its header says, and pixels that break the
-// rules (an index past the palette, a run past its row, a stream without its end-of-bitmap code).
+// overlapping or broken masks, top-down RLE, pixels inside the headers). Refused when decoded: a file
+// without every row of its pixels, and pixels that break the rules (an index past the palette, a run
+// past its row, a stream without its end-of-bitmap code). What the header only claims refuses
+// nothing: a file size, a size of the pixel data or a palette count larger than the file, or pixel
+// densities no screen could mean, are not damage to a picture whose pixels are all there.
 // Pixels an RLE stream skips stay black, as the transparent pixels of a GIF do.
 #include <algorithm>
 #include <array>
@@ -27,9 +29,6 @@ namespace {
 
 constexpr std::size_t kFileHeader = 14;
 constexpr std::size_t kLargestInfoHeader = 124;
-// Pixels up to this many times wider than tall (or the reverse) may be a real device's; beyond,
-// the density fields are damage.
-constexpr std::int64_t kMaxDensityRatio = 100;
 
 std::uint32_t le16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 std::uint32_t le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24); }
@@ -98,9 +97,7 @@ struct Header {
   bool top_down = false;
   unsigned bits = 0;
   Layout layout = Layout::kPalette;
-  std::uint64_t file_size = 0;         // as the file header declares it; writers that put less are forgiven
   std::uint64_t pixels_at = 0;         // offset of the pixel data in the file
-  std::uint64_t data_size = 0;         // size of the pixel data as declared, 0 when not given
   std::uint64_t palette_at = 0;        // right behind the header and any masks
   std::uint64_t palette_declared = 0;  // entries the header names, 0 for "as many as the bits address"
   unsigned palette_entry = 4;          // bytes: 3 in OS/2 1.x files
@@ -110,7 +107,6 @@ struct Header {
 // The fields of an info header that only decide whether it is read at all.
 struct InfoChecks {
   std::uint32_t planes = 0, compression = 0;
-  std::int64_t density_x = 0, density_y = 0;
 };
 
 using HeaderBytes = std::array<std::uint8_t, kFileHeader + kLargestInfoHeader>;
@@ -119,7 +115,6 @@ using HeaderBytes = std::array<std::uint8_t, kFileHeader + kLargestInfoHeader>;
 // read as zero.
 InfoChecks read_fields(const HeaderBytes& b, std::uint32_t info_size, Header& h) {
   InfoChecks c;
-  h.file_size = le32(&b[2]);
   h.pixels_at = le32(&b[10]);
   if (info_size == 12) {
     h.width = le16(&b[18]);
@@ -136,20 +131,13 @@ InfoChecks read_fields(const HeaderBytes& b, std::uint32_t info_size, Header& h)
   c.planes = le16(&b[26]);
   h.bits = le16(&b[28]);
   c.compression = le32(&b[30]);
-  h.data_size = le32(&b[34]);
-  c.density_x = static_cast<std::int32_t>(le32(&b[38]));
-  c.density_y = static_cast<std::int32_t>(le32(&b[42]));
   h.palette_declared = le32(&b[46]);
   return c;
 }
 
-// One plane, a size within the limits, pixel proportions a screen could mean, a known bit count.
+// One plane, a size within the limits, a known bit count.
 bool plausible(const Header& h, const InfoChecks& c) {
   if (c.planes != 1 || !acceptable_size(h.width, h.height)) return false;
-  if (c.density_x > 0 && c.density_y > 0 &&
-      (c.density_x > kMaxDensityRatio * c.density_y || c.density_y > kMaxDensityRatio * c.density_x)) {
-    return false;
-  }
   const unsigned bits = h.bits;
   return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == 64;
 }
@@ -252,8 +240,7 @@ class BmpPicture final : public LoadedPicture {
   int height() const override { return static_cast<int>(h_.height); }
 
   bool decode(int, int, Pixels& out) override {
-    // A file shorter than its header says was cut short, or the header lies.
-    if (!holds_declared_parts()) return false;
+    if (h_.pixels_at > bytes_.size()) return false;  // cut short before its pixels
     if (h_.bits <= 8 && !read_palette()) return false;
     switch (h_.layout) {
       case Layout::kRle8:
@@ -266,12 +253,6 @@ class BmpPicture final : public LoadedPicture {
   }
 
  private:
-  bool holds_declared_parts() const {
-    const std::uint64_t size = bytes_.size();
-    return h_.file_size <= size && h_.pixels_at <= size && h_.pixels_at + h_.data_size <= size &&
-           h_.palette_at + h_.palette_declared * h_.palette_entry <= size;
-  }
-
   bool decode_rle(Pixels& out) const {
     // The stream is checked whole before memory is taken for its pixels; those it skips are black.
     if (!walk_rle(nullptr)) return false;

@@ -1,4 +1,4 @@
-// The picture decoders of every build, the Windows program's included: TurboJPEG for JPEG, giflib
+// The picture decoders of every build, the Windows program's included: libjpeg-turbo for JPEG, giflib
 // for GIF, the BMP reader for BMP, over the libraries Debian keeps (linked from its packages in the
 // native build, built from its source packages for Windows). The format is told by the file's first
 // bytes, not by its name.

@@ -22,10 +22,25 @@ std::unique_ptr<LoadedPicture> open_bmp(std::vector<std::uint8_t> bytes);
 std::uint64_t jpeg_whole_coefficient_bytes(const std::vector<std::uint8_t>& bytes);
 
 // More than this for the coefficients and the JPEG is refused before decoding, as a picture that
-// does not load. 256 MB holds a progressive picture of 89 megapixels in 4:2:0 (a 24 MP one takes
-// 72 MB) or 44 megapixels without subsampling, and leaves a 32-bit process most of its 2 GB; beyond
-// it the outcome would depend on what the allocator can find.
-constexpr std::uint64_t kMaxJpegCoefficientBytes = std::uint64_t{256} << 20;
+// does not load: what a 32-bit process can hold beside everything else in its 2 GB (256 MB is a
+// progressive picture of 89 megapixels in 4:2:0, or 44 without subsampling; a 24 MP one takes
+// 72 MB). A 64-bit process takes what the pixel limits allow (kMaxPicturePixels in CMYK without
+// subsampling is 2 GB) and ends the change quietly when the memory is not there.
+constexpr std::uint64_t kMaxJpegCoefficientBytes =
+    sizeof(void*) >= 8 ? std::uint64_t{4} << 30 : std::uint64_t{256} << 20;
+
+// An arithmetic-coded picture can hold any number of empty blocks in a few bytes; its coefficients
+// are bounded as a 32-bit process's in every build. Such files are rare.
+constexpr std::uint64_t kMaxArithmeticJpegCoefficientBytes = std::uint64_t{256} << 20;
+
+// A Huffman-coded block takes at least one bit of data (its DC difference), so a file of n bytes
+// holds at most 8n blocks; blocks round up to whole sampling units, which at most doubles them. More
+// coefficients than this many bytes a byte of the file are more than its data could fill: the file
+// is cut short or its header lies, and it is refused before the memory is taken.
+constexpr std::uint64_t kMaxCoefficientBytesPerFileByte = 2 * 8 * 128;
+
+// True when the coefficients a JPEG makes the decoder hold whole are within the bounds above.
+bool jpeg_coefficients_acceptable(const std::vector<std::uint8_t>& bytes);
 
 // True when a width x height picture is within kMaxPictureSide and kMaxPicturePixels.
 inline bool acceptable_size(std::int64_t width, std::int64_t height) {

@@ -1,8 +1,10 @@
 // GIF through giflib: the first frame, drawn on the logical screen.
 //
 // A wallpaper has no use for transparency: transparent pixels, and the parts of the screen the first
-// frame does not cover, are black. A colour index beyond the colour table is black as well. Frames
-// that end early (truncated data) are refused.
+// frame does not cover, are black. A colour index beyond the colour table is black as well. A frame
+// is decoded only as far as the screen reaches: rows below it are not read (a frame may declare
+// 65535 x 65535 on a screen of 1 x 1). Frames whose rows on the screen end early (truncated data)
+// are refused.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -36,6 +38,10 @@ struct GifCloser {
     DGifCloseFile(gif, &error);
   }
 };
+
+// LZW codes are at most 12 bits long and each stands for at most 4096 pixels, so a file cannot
+// hold more than about 2731 pixels a byte.
+constexpr std::int64_t kMaxPixelsPerByte = 4096 * 8 / 12 + 1;
 
 class GifPicture final : public LoadedPicture {
  public:
@@ -106,9 +112,38 @@ class GifPicture final : public LoadedPicture {
     return palette;
   }
 
+  // The frame's rows in the order they are stored: top to bottom, or interlaced in four passes.
+  template <class F>
+  static void each_stored_row(const GifImageDesc& frame, F f) {
+    if (!frame.Interlace) {
+      for (int r = 0; r < frame.Height; ++r) f(r);
+      return;
+    }
+    static constexpr int kStart[4] = {0, 4, 2, 1};
+    static constexpr int kStep[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+      for (int r = kStart[pass]; r < frame.Height; r += kStep[pass]) f(r);
+    }
+  }
+
+  // How many of the frame's stored rows are read to have every row that lands on the screen.
+  std::int64_t rows_to_read(const GifImageDesc& frame) const {
+    const std::int64_t visible_end = std::int64_t{height_} - frame.Top;  // frame rows above it land on the screen
+    std::int64_t k = 0, needed = 0;
+    each_stored_row(frame, [&](int r) {
+      ++k;
+      if (r < visible_end) needed = k;
+    });
+    return needed;
+  }
+
   bool read_frame(GifFileType* gif, int transparent, Pixels& out) {
     const GifImageDesc& frame = gif->Image;
     if (frame.Width <= 0 || frame.Height <= 0) return false;
+    // Rows the data could not fill mean a file cut short or a header that lies: refused before
+    // any of them is decoded.
+    const std::int64_t rows = rows_to_read(frame);
+    if (rows * frame.Width > static_cast<std::int64_t>(bytes_.size()) * kMaxPixelsPerByte) return false;
     const Palette palette = palette_of(gif, transparent);
 
     out.width = width_;
@@ -117,22 +152,15 @@ class GifPicture final : public LoadedPicture {
     out.rgb.assign(static_cast<std::size_t>(out.stride) * height_, 0);
     line_.resize(frame.Width);
 
-    if (frame.Interlace) {
-      static constexpr int kStart[4] = {0, 4, 2, 1};
-      static constexpr int kStep[4] = {8, 8, 4, 2};
-      for (int pass = 0; pass < 4; ++pass) {
-        for (int r = kStart[pass]; r < frame.Height; r += kStep[pass]) {
-          if (DGifGetLine(gif, line_.data(), frame.Width) == GIF_ERROR) return false;
-          put_row(frame, r, palette, out);
-        }
-      }
-    } else {
-      for (int r = 0; r < frame.Height; ++r) {
-        if (DGifGetLine(gif, line_.data(), frame.Width) == GIF_ERROR) return false;
-        put_row(frame, r, palette, out);
-      }
-    }
-    return true;
+    std::int64_t read = 0;
+    bool ok = true;
+    each_stored_row(frame, [&](int r) {
+      if (!ok || read >= rows) return;
+      ok = DGifGetLine(gif, line_.data(), frame.Width) != GIF_ERROR;
+      ++read;
+      if (ok) put_row(frame, r, palette, out);
+    });
+    return ok;
   }
 
   // Row r of the frame, just read into line_, onto the screen: the columns that land on it.
@@ -163,10 +191,8 @@ std::unique_ptr<LoadedPicture> open_gif(std::vector<std::uint8_t> bytes) {
   const int width = bytes[6] | (bytes[7] << 8);
   const int height = bytes[8] | (bytes[9] << 8);
   if (!acceptable_size(width, height)) return nullptr;
-  // LZW codes are at most 12 bits long and each stands for at most 4096 pixels, so a file cannot
-  // hold more than about 2731 pixels a byte. A screen larger than the file could fill is a lie of
-  // its header: refused before any memory is taken for it.
-  constexpr std::int64_t kMaxPixelsPerByte = 4096 * 8 / 12 + 1;
+  // A screen larger than the file could fill is a lie of its header: refused before any memory is
+  // taken for it.
   if (std::int64_t{width} * height > static_cast<std::int64_t>(bytes.size()) * kMaxPixelsPerByte) return nullptr;
   return std::make_unique<GifPicture>(std::move(bytes), width, height);
 }

@@ -1,37 +1,155 @@
-// JPEG through TurboJPEG, decoded at the smallest n/8 size that covers what is drawn with some
-// headroom for the resampler (kHeadroom).
+// JPEG through libjpeg-turbo's decoder, decoded at the smallest n/8 size that covers what is drawn
+// with some headroom for the resampler (kHeadroom).
 //
-// Any warning of the decoder (truncated or corrupt data, junk between markers) counts as a failure:
-// the picture is refused rather than shown half grey.
+// A picture is shown when every row of it was decoded from its data, whatever the decoder warned
+// about on the way (stray bytes between markers, an unknown JFIF revision, damaged coefficients): every
+// viewer shows such files. It is refused when rows were lost: the data of a scan breaks off before
+// the scan is complete (the file was cut short, or a marker comes in the middle of the data), or a
+// restart marker is missing and the decoder skips data to find the next. A file that ends before its
+// end marker lost nothing when it is a single-scan Huffman-coded picture whose data was all there (the
+// decoder needed no bit that was not in the file); a picture of several scans, or arithmetic-coded,
+// that ends early is refused, as which of its scans are missing cannot be told.
 //
 // A photo stands as its Exif orientation says (a phone held upright stores the picture on its side
 // and says so): the picture's size, the wanted size of a decode and its pixels are all in the axes
 // it is shown in. A missing, damaged or unknown orientation leaves the picture as stored.
-#include <turbojpeg.h>
-
+#include <algorithm>
+#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
+
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 #include "platform/codecs/formats.h"
 
 namespace zel::platform::codecs {
 namespace {
 
-constexpr int kFlags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
-
 // Decoding at n/8 in the DCT is cheap but less exact than the resampler's filter: measured against a
 // full decode followed by Lanczos, a 24 MP photo-like picture decoded at exactly the drawn size lands
 // near 46-48 dB, one decoded at least 1.4 times larger (the rest left to the resampler) above 50 dB.
 constexpr double kHeadroom = 1.5;
 
-// A TurboJPEG decompressor, destroyed with its owner.
-struct TjDestroyer {
-  void operator()(tjhandle tj) const { tjDestroy(tj); }
+// More scans than this and the picture is refused: a progressive file may repeat scans without end,
+// each one a pass over the whole picture.
+constexpr int kMaxScans = 500;
+
+// One run of the decoder over a file held in memory. Its fatal errors jump back into guarded();
+// its warnings are sorted as the comment at the top of this file says.
+struct Session {
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  jpeg_source_mgr source{};
+  jpeg_progress_mgr progress{};
+  std::jmp_buf jump{};
+  const std::vector<std::uint8_t>& bytes;
+  bool created = false;
+  bool ran_out = false;      // the file ended before the end marker
+  bool stop_at_end = false;  // running out means rows were lost: several scans, or arithmetic coding
+  bool lost_rows = false;
+
+  explicit Session(const std::vector<std::uint8_t>& b) : bytes(b) {
+    cinfo.err = jpeg_std_error(&errors);
+    errors.error_exit = &fail;
+    errors.emit_message = &warned;
+    errors.output_message = [](j_common_ptr) {};
+    cinfo.client_data = this;
+  }
+  ~Session() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Runs steps() with the decoder's fatal errors caught: false when one came, or rows were lost.
+  // steps() calls the decoder; nothing it has made that needs destroying may be alive when the
+  // decoder jumps back here.
+  template <class F>
+  bool guarded(F steps) {
+    if (setjmp(jump) != 0) return false;
+    if (!created) {
+      created = true;  // destroying a decoder that was never made whole is harmless
+      jpeg_create_decompress(&cinfo);
+      set_source();
+      progress.progress_monitor = &on_progress;
+      cinfo.progress = &progress;
+    }
+    return steps() && !lost_rows && !(ran_out && stop_at_end);
+  }
+
+  static Session& of(j_common_ptr c) { return *static_cast<Session*>(c->client_data); }
+  static Session& of(j_decompress_ptr c) { return *static_cast<Session*>(c->client_data); }
+
+  [[noreturn]] static void fail(j_common_ptr c) { std::longjmp(of(c).jump, 1); }
+
+  static void warned(j_common_ptr c, int level) {
+    if (level >= 0) return;  // trace messages
+    const int code = c->err->msg_code;
+    if (code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC) {
+      of(c).lost_rows = true;
+      fail(c);  // nothing more of this file is wanted
+    }
+  }
+
+  static void on_progress(j_common_ptr c) {
+    if (reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > kMaxScans) fail(c);
+  }
+
+  // The whole file is one buffer. Past its end the decoder reads an end marker; where that means
+  // lost rows it stops at once.
+  void set_source() {
+    source.next_input_byte = bytes.data();
+    source.bytes_in_buffer = bytes.size();
+    source.init_source = [](j_decompress_ptr) {};
+    source.fill_input_buffer = &ran_out_of_bytes;
+    source.skip_input_data = [](j_decompress_ptr c, long n) {
+      if (n <= 0) return;
+      if (static_cast<unsigned long>(n) > c->src->bytes_in_buffer) {
+        ran_out_of_bytes(c);
+        return;
+      }
+      c->src->next_input_byte += n;
+      c->src->bytes_in_buffer -= static_cast<std::size_t>(n);
+    };
+    source.resync_to_restart = &jpeg_resync_to_restart;
+    source.term_source = [](j_decompress_ptr) {};
+    cinfo.src = &source;
+  }
+
+  static boolean ran_out_of_bytes(j_decompress_ptr c) {
+    static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+    Session& s = of(c);
+    s.ran_out = true;
+    if (s.stop_at_end) fail(reinterpret_cast<j_common_ptr>(c));
+    c->src->next_input_byte = kEnd;
+    c->src->bytes_in_buffer = 2;
+    return TRUE;
+  }
 };
-using Decompressor = std::unique_ptr<void, TjDestroyer>;
+
+// The header of a JPEG: its stored size and colour space.
+struct Header {
+  int width = 0, height = 0;
+  J_COLOR_SPACE colour_space = JCS_UNKNOWN;
+};
+
+bool read_header(const std::vector<std::uint8_t>& bytes, Header& h) {
+  Session s(bytes);
+  return s.guarded([&] {
+    if (jpeg_read_header(&s.cinfo, TRUE) != JPEG_HEADER_OK) return false;
+    h.width = static_cast<int>(s.cinfo.image_width);
+    h.height = static_cast<int>(s.cinfo.image_height);
+    h.colour_space = s.cinfo.jpeg_color_space;
+    return true;
+  });
+}
 
 // x * y / 255, rounded, for bytes.
 inline std::uint8_t mul255(unsigned x, unsigned y) {
@@ -159,32 +277,44 @@ void orient(const std::vector<std::uint8_t>& stored, int w, int h, int orientati
 
 class JpegPicture final : public LoadedPicture {
  public:
-  JpegPicture(std::vector<std::uint8_t> bytes, Decompressor tj, int width, int height, int colourspace)
-      : bytes_(std::move(bytes)),
-        tj_(std::move(tj)),
-        width_(width),
-        height_(height),
-        colourspace_(colourspace),
-        orientation_(exif_orientation(bytes_)) {}
+  JpegPicture(std::vector<std::uint8_t> bytes, const Header& header)
+      : bytes_(std::move(bytes)), header_(header), orientation_(exif_orientation(bytes_)) {}
 
-  int width() const override { return swaps_axes(orientation_) ? height_ : width_; }
-  int height() const override { return swaps_axes(orientation_) ? width_ : height_; }
+  int width() const override { return swaps_axes(orientation_) ? header_.height : header_.width; }
+  int height() const override { return swaps_axes(orientation_) ? header_.width : header_.height; }
 
   bool decode(int want_w, int want_h, Pixels& out) override {
     // The wanted size is in the axes the picture is shown in; the decoder's are the stored ones.
     if (swaps_axes(orientation_)) std::swap(want_w, want_h);
-    const tjscalingfactor best = choose_scale(want_w, want_h);
-    const int w = TJSCALED(width_, best), h = TJSCALED(height_, best);
-    const bool cmyk = colourspace_ == TJCS_CMYK || colourspace_ == TJCS_YCCK;
-    const int channels = cmyk ? 4 : 3;
+    const int eighths = choose_eighths(want_w, want_h);
+    const bool cmyk = header_.colour_space == JCS_CMYK || header_.colour_space == JCS_YCCK;
     // Stored as shown: straight into out. Otherwise into a buffer of its own, then turned into out.
     std::vector<std::uint8_t> turned;
     std::vector<std::uint8_t>& px = orientation_ == 1 ? out.rgb : turned;
-    px.resize(static_cast<std::size_t>(w) * h * channels);
-    if (tjDecompress2(tj_.get(), bytes_.data(), static_cast<unsigned long>(bytes_.size()), px.data(), w, w * channels,
-                      h, cmyk ? TJPF_CMYK : TJPF_RGB, kFlags) != 0) {
-      return false;
-    }
+    int w = 0, h = 0;
+    Session s(bytes_);
+    const bool decoded = s.guarded([&] {
+      if (jpeg_read_header(&s.cinfo, TRUE) != JPEG_HEADER_OK) return false;
+      s.stop_at_end = jpeg_has_multiple_scans(&s.cinfo) || s.cinfo.arith_code;
+      s.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGB;
+      s.cinfo.scale_num = static_cast<unsigned>(eighths);
+      s.cinfo.scale_denom = 8;
+      jpeg_start_decompress(&s.cinfo);
+      w = static_cast<int>(s.cinfo.output_width);
+      h = static_cast<int>(s.cinfo.output_height);
+      const std::size_t row = static_cast<std::size_t>(w) * static_cast<std::size_t>(s.cinfo.output_components);
+      px.resize(row * static_cast<std::size_t>(h));
+      while (s.cinfo.output_scanline < s.cinfo.output_height) {
+        JSAMPROW rows[16];
+        const JDIMENSION first = s.cinfo.output_scanline;
+        const JDIMENSION n = std::min<JDIMENSION>(16, s.cinfo.output_height - first);
+        for (JDIMENSION k = 0; k < n; ++k) rows[k] = px.data() + (first + k) * row;
+        jpeg_read_scanlines(&s.cinfo, rows, n);
+      }
+      jpeg_finish_decompress(&s.cinfo);
+      return true;
+    });
+    if (!decoded) return false;
     if (cmyk) to_rgb(px, static_cast<std::size_t>(w) * h);
     if (orientation_ != 1) {
       orient(turned, w, h, orientation_, out);
@@ -198,28 +328,19 @@ class JpegPicture final : public LoadedPicture {
 
  private:
   // The smallest n/8 of the picture that covers want_w x want_h with kHeadroom to spare, else the
-  // smallest that covers it at all, else the whole picture (the resampler enlarges).
-  tjscalingfactor choose_scale(int want_w, int want_h) const {
-    int count = 0;
-    const tjscalingfactor* factors = tjGetScalingFactors(&count);
-    tjscalingfactor best{1, 1}, covering{1, 1};
-    std::int64_t best_area = INT64_MAX, covering_area = INT64_MAX;
-    const double spare_w = want_w * kHeadroom, spare_h = want_h * kHeadroom;
-    for (int i = 0; factors && i < count; ++i) {
-      const tjscalingfactor f = factors[i];
-      if (f.num > f.denom) continue;
-      const int w = TJSCALED(width_, f), h = TJSCALED(height_, f);
-      const std::int64_t area = std::int64_t{w} * h;
-      if (w >= want_w && h >= want_h && area < covering_area) {
-        covering = f;
-        covering_area = area;
-      }
-      if (w >= spare_w && h >= spare_h && area < best_area) {
-        best = f;
-        best_area = area;
-      }
+  // smallest that covers it at all, else the whole picture (the resampler enlarges). n/8 of a side
+  // is rounded up, as the decoder does.
+  int choose_eighths(int want_w, int want_h) const {
+    const auto covers = [this](int n, double w, double h) {
+      return (std::int64_t{header_.width} * n + 7) / 8 >= w && (std::int64_t{header_.height} * n + 7) / 8 >= h;
+    };
+    for (int n = 1; n <= 8; ++n) {
+      if (covers(n, want_w * kHeadroom, want_h * kHeadroom)) return n;
     }
-    return best_area != INT64_MAX ? best : covering;
+    for (int n = 1; n <= 8; ++n) {
+      if (covers(n, want_w, want_h)) return n;
+    }
+    return 8;
   }
 
   // Four bytes a pixel of CMYK (YCCK comes out of the decoder as CMYK too) to three of RGB, in place.
@@ -243,23 +364,16 @@ class JpegPicture final : public LoadedPicture {
   }
 
   std::vector<std::uint8_t> bytes_;
-  Decompressor tj_;
-  int width_, height_, colourspace_;  // as stored
+  Header header_;  // as stored
   int orientation_;
 };
 
 }  // namespace
 
 std::unique_ptr<LoadedPicture> open_jpeg(std::vector<std::uint8_t> bytes) {
-  Decompressor tj(tjInitDecompress());
-  if (!tj) return nullptr;
-  int width = 0, height = 0, subsampling = 0, colourspace = 0;
-  if (tjDecompressHeader3(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
-                          &subsampling, &colourspace) != 0 ||
-      !acceptable_size(width, height)) {
-    return nullptr;
-  }
-  return std::make_unique<JpegPicture>(std::move(bytes), std::move(tj), width, height, colourspace);
+  Header header;
+  if (!read_header(bytes, header) || !acceptable_size(header.width, header.height)) return nullptr;
+  return std::make_unique<JpegPicture>(std::move(bytes), header);
 }
 
 }  // namespace zel::platform::codecs

@@ -18,7 +18,7 @@ struct Component {
 };
 
 struct Frame {
-  bool seen = false, progressive = false;
+  bool seen = false, progressive = false, arithmetic = false;
   std::uint32_t width = 0, height = 0;
   int components = 0;
   Component c[kMaxComponents];
@@ -63,6 +63,7 @@ bool read_frame_header(int marker, const std::uint8_t* p, std::size_t length, Fr
   if (frame.seen || length < 8) return false;
   frame.seen = true;
   frame.progressive = marker == 0xC2 || marker == 0xCA;
+  frame.arithmetic = marker == 0xC9 || marker == 0xCA;
   frame.height = (std::uint32_t{p[1]} << 8) | p[2];
   frame.width = (std::uint32_t{p[3]} << 8) | p[4];
   frame.components = p[5];
@@ -96,12 +97,10 @@ bool passed_over(int marker) {
   }
 }
 
-}  // namespace
-
-std::uint64_t jpeg_whole_coefficient_bytes(const std::vector<std::uint8_t>& b) {
+// The coefficient bytes held whole (0 when none), and the frame they belong to.
+std::uint64_t whole_coefficients(const std::vector<std::uint8_t>& b, Frame& frame) {
   if (b.size() < 2 || b[0] != 0xFF || b[1] != 0xD8) return 0;
   std::size_t at = 2;
-  Frame frame;
   for (;;) {
     const int marker = next_marker(b, at);
     if (marker == 0) return 0;
@@ -132,6 +131,21 @@ std::uint64_t jpeg_whole_coefficient_bytes(const std::vector<std::uint8_t>& b) {
     }
     at += length;
   }
+}
+
+}  // namespace
+
+std::uint64_t jpeg_whole_coefficient_bytes(const std::vector<std::uint8_t>& b) {
+  Frame frame;
+  return whole_coefficients(b, frame);
+}
+
+bool jpeg_coefficients_acceptable(const std::vector<std::uint8_t>& b) {
+  Frame frame;
+  const std::uint64_t bytes = whole_coefficients(b, frame);
+  if (bytes == 0) return true;
+  if (frame.arithmetic) return bytes <= kMaxArithmeticJpegCoefficientBytes;
+  return bytes <= kMaxJpegCoefficientBytes && bytes <= kMaxCoefficientBytesPerFileByte * b.size();
 }
 
 }  // namespace zel::platform::codecs

@@ -10,7 +10,7 @@ std::unique_ptr<LoadedPicture> open_picture(std::vector<std::uint8_t> bytes) {
     return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
   };
   if (starts_with("\xFF\xD8", 2)) {
-    if (jpeg_whole_coefficient_bytes(bytes) > kMaxJpegCoefficientBytes) return nullptr;
+    if (!jpeg_coefficients_acceptable(bytes)) return nullptr;
     return open_jpeg(std::move(bytes));
   }
   if (starts_with("GIF87a", 6) || starts_with("GIF89a", 6)) return open_gif(std::move(bytes));

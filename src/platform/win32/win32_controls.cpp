@@ -403,7 +403,7 @@ class TextBoxPeer : public ChildPeer {
   // from the box, and so is the character it would have typed (Ctrl+Enter types a line feed).
   static LRESULT CALLBACK keys(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
     auto* self = reinterpret_cast<TextBoxPeer*>(data);
-    if (!self->platform().ended() && self->takes_key(msg, wp)) return 0;
+    if (!self->platform().ended() && without_exceptions([&] { return LRESULT{self->takes_key(msg, wp)}; })) return 0;
     return DefSubclassProc(hwnd, msg, wp, lp);
   }
 
@@ -474,8 +474,10 @@ class PicturePeer : public ChildPeer {
         self->paint();
         return 0;
       case WM_MOUSEMOVE:
-        self->holder_.user_mouse_move(0, 0, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-        return 0;
+        return without_exceptions([&] {
+          self->holder_.user_mouse_move(0, 0, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+          return LRESULT{0};
+        });
       default:
         break;
     }

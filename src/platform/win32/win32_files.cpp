@@ -10,9 +10,8 @@ namespace zel::platform::win32 {
 
 namespace {
 
-// Larger files are none the program reads: settings and memo files, and pictures (a 12 MP BMP
-// is 36 MB; a BMP of 256 MB would be 85 megapixels).
-constexpr LONGLONG kMaxReadBytes = 256LL << 20;
+// Larger files are none the program reads as settings or memo files.
+constexpr std::uint64_t kMaxReadBytes = std::uint64_t{256} << 20;
 
 // The NT status behind the last failed call of this thread (access denied has several), 0 when
 // the system does not tell.
@@ -42,12 +41,16 @@ decide::Target probe_target(const std::wstring& path) {
 }  // namespace
 
 bool Win32Files::read(const std::string& path, std::vector<std::uint8_t>& out) {
+  return read_up_to(path, out, kMaxReadBytes);
+}
+
+bool Win32Files::read_up_to(const std::string& path, std::vector<std::uint8_t>& out, std::uint64_t limit) {
   out.clear();
   FileHandle f(CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f) return false;
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(f.get(), &size) || size.QuadPart > kMaxReadBytes) return false;
+  if (!GetFileSizeEx(f.get(), &size) || static_cast<std::uint64_t>(size.QuadPart) > limit) return false;
   out.resize(static_cast<std::size_t>(size.QuadPart));
   std::size_t done = 0;
   while (done < out.size()) {

@@ -35,6 +35,9 @@ H from_handle(std::uint32_t h) {
 class Win32Files : public Files {
  public:
   bool read(const std::string& path, std::vector<std::uint8_t>& out) override;
+  // A file of at most `limit` bytes; false for a larger one. Memory that cannot be had for it
+  // throws std::bad_alloc.
+  bool read_up_to(const std::string& path, std::vector<std::uint8_t>& out, std::uint64_t limit);
   bool write_replace(const std::string& path, std::span<const std::span<const std::uint8_t>> parts) override;
   bool make_folder(const std::string& path) override;
   std::vector<std::string> list_folder(const std::string& path) override;

@@ -276,7 +276,7 @@ LRESULT CALLBACK WindowPeer::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* self = reinterpret_cast<WindowPeer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   // Once the program has ended no handler of it runs.
   if (!self || self->platform_.ended()) return DefWindowProcW(hwnd, msg, wp, lp);
-  return self->handle_message(msg, wp, lp);
+  return without_exceptions([&] { return self->handle_message(msg, wp, lp); });
 }
 
 LRESULT WindowPeer::handle_message(UINT msg, WPARAM wp, LPARAM lp) {

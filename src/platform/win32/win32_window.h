@@ -13,6 +13,18 @@
 
 namespace zel::platform::win32 {
 
+// Runs a window procedure's handling so that no exception leaves the procedure: it would unwind
+// through the system's frames. Memory that cannot be had (std::bad_alloc) ends what the handler was
+// doing, and the message counts as handled with `otherwise`.
+template <class F>
+LRESULT without_exceptions(F handle, LRESULT otherwise = 0) noexcept {
+  try {
+    return handle();
+  } catch (...) {
+    return otherwise;
+  }
+}
+
 class ChildPeer;
 
 class WindowPeer : public ControlPeer {

@@ -21,20 +21,26 @@ std::string mb(SIZE_T bytes) {
   return s;
 }
 
-// A program folder with two small pictures and four large ones (tests/e2e/layouts/robust_memory.sh):
+// A program folder with two small pictures and six large ones (tests/e2e/layouts/robust_memory.sh):
 // a_green.bmp, b_blue.gif, c_huge_progressive.jpg (a progressive JPEG declaring 16384x16384, whose
-// coefficients held whole would take 805 MB), d_24mp_base.jpg and e_24mp_prog.jpg (6000x4000,
-// baseline and progressive), f_12mp.bmp (4000x3000). After each change the process holds what it
+// coefficients held whole would take 805 MB, more than its 5.6 KB of data could fill),
+// d_24mp_base.jpg and e_24mp_prog.jpg (6000x4000, baseline and progressive), f_12mp.bmp (4000x3000),
+// g_100mp_prog.jpg (12000x8400 progressive: 302 MB of coefficients, shown by the 64-bit exe, refused
+// from its header by the 32-bit one), h_300mb_file.jpg (a small JPEG followed by zeros to 300 MB:
+// read and shown by the 64-bit exe, refused by its size by the 32-bit one). After each change the process holds what it
 // held before the first large picture, within 4 MB: the canvas was made by the start's change.
 void robust_memory(Run& r) {
-  const std::vector<std::wstring> names = {L"a_green.bmp",     L"b_blue.gif",      L"c_huge_progressive.jpg",
-                                           L"d_24mp_base.jpg", L"e_24mp_prog.jpg", L"f_12mp.bmp"};
+  const std::vector<std::wstring> names = {L"a_green.bmp",      L"b_blue.gif",      L"c_huge_progressive.jpg",
+                                           L"d_24mp_base.jpg",  L"e_24mp_prog.jpg", L"f_12mp.bmp",
+                                           L"g_100mp_prog.jpg", L"h_300mb_file.jpg"};
   for (const auto& n : names) {
     if (!check(file_exists(r.program.folder + L"\\" + n), narrow(n) + " is in the program folder")) return;
   }
   if (!start_first(r)) return;
   if (!r.open_dialog()) return;
   const HANDLE process = r.program.pi.hProcess;
+  BOOL wow64 = FALSE;
+  IsWow64Process(process, &wow64);  // a 32-bit exe
   const std::wstring bmp = r.data(L"zel_vazu.bmp");
   // The start showed b_blue.gif: the canvas is there.
   check(eventually([&] { return stamp(bmp).exists; }), "the start showed b_blue.gif");
@@ -46,7 +52,8 @@ void robust_memory(Run& r) {
   Stamp last = stamp(bmp);
   for (std::size_t k = 1; k <= names.size(); ++k) {
     const std::wstring& name = names[(1 + k) % names.size()];
-    const bool refused = name == L"c_huge_progressive.jpg";
+    const bool refused =
+        name == L"c_huge_progressive.jpg" || (wow64 && (name == L"g_100mp_prog.jpg" || name == L"h_300mb_file.jpg"));
     const Usage before = memory_usage(process);
     const bool handled = change_now(r) && r.program.running() && !find_message_box(r.pid());
     const Usage after = memory_usage(process);
@@ -57,7 +64,8 @@ void robust_memory(Run& r) {
     if (!check(handled, "change to " + narrow(name) + " handled without a message")) return;
     if (refused) {
       check(!wrote, narrow(name) + " is refused: the bitmap is not written");
-      // Refused from its header: the peaks did not move.
+      // Refused from its header or its size (more coefficients than the data could fill, or more
+      // than a 32-bit process keeps): the peaks did not move.
       check(after.peak_private <= before.peak_private + 4 * kMB &&
                 after.peak_working_set <= before.peak_working_set + 4 * kMB,
             narrow(name) + " took no memory for its coefficients (peak private " + mb(before.peak_private) + " -> " +

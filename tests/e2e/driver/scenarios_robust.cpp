@@ -70,19 +70,20 @@ bool all_one_colour(const Bitmap& b, std::uint32_t want, std::string& seen) {
 // ---------------------------------------------------------------------------------------------
 
 // A program folder whose name has a character outside code page 932 (C:\壁紙🌸), holding hostile
-// pictures and two that show: 写真🌸.bmp (160x120 green, the screen's 4:3) and a GIF without any
-// colour table, drawn in grey levels (all index 128: grey). Its subfolder only_bad holds a copy of
-// the program with hostile pictures only, all_hostile one with every hostile fixture and the table
-// of what each does (outcomes.txt, which the unit tests check against the native decoders).
+// pictures and five that show: 写真🌸.bmp (160x120 green, the screen's 4:3), a GIF without any
+// colour table, drawn in grey levels (all index 128: grey), and green JPEGs named .JPEG, .jfif, .Jpe. Its subfolder
+// only_bad holds a copy of the program with hostile pictures only, all_hostile one with every hostile fixture and the
+// table of what each does (outcomes.txt, which the unit tests check against the native decoders).
 void robust_pictures(Run& r) {
   const std::vector<std::wstring> names = pictures_in_order(r.program.folder);
   const std::wstring good = listed_as(names, L"-写真🌸.bmp");
   const std::wstring grey = listed_as(names, L"-made-gif-no-colour-table.gif");
-  const std::map<std::wstring, std::uint32_t> shows = {{good, kGreen}, {grey, 0x808080}};
+  std::map<std::wstring, std::uint32_t> shows = {{good, kGreen}, {grey, 0x808080}};
+  for (const wchar_t* tail : {L"-photo.JPEG", L"-photo.jfif", L"-photo.Jpe"}) shows[listed_as(names, tail)] = kGreen;
   const auto at = std::find(names.begin(), names.end(), good);
-  if (!check(names.size() > 10 && !good.empty() && !grey.empty(), "the folder holds the hostile pictures, " +
-                                                                      narrow(good) + " and " + narrow(grey) + " (" +
-                                                                      std::to_string(names.size()) + " pictures)"))
+  if (!check(names.size() > 10 && shows.size() == 5 && !shows.count(L""),
+             "the folder holds the hostile pictures, " + narrow(good) + ", " + narrow(grey) +
+                 " and the JPEGs of other names (" + std::to_string(names.size()) + " pictures)"))
     return;
   const std::size_t n = names.size();
   const std::size_t good_at = static_cast<std::size_t>(at - names.begin());
@@ -98,7 +99,7 @@ void robust_pictures(Run& r) {
   Stamp before = stamp(bmp);
   if (shows.count(names[1])) check(before.exists, "the start showed " + narrow(names[1]));
   std::map<std::wstring, std::vector<std::uint8_t>> shown;  // each picture's bitmap, the first time it is written
-  int writes = 0, grey_writes = 0;
+  std::map<std::wstring, int> writes;
   bool steady = true, stuck = false;
   for (std::size_t k = 1; k <= clicks && !stuck; ++k) {
     const std::wstring& name = names[(1 + k) % n];
@@ -116,7 +117,7 @@ void robust_pictures(Run& r) {
     } else if (wrote != (colour != shows.end())) {
       why = wrote ? "the bitmap was written" : "the bitmap was not written";
     } else if (wrote) {
-      (name == good ? writes : grey_writes) += 1;
+      ++writes[name];
       Bitmap b;
       std::string seen;
       if (!b.load(bmp) || !all_one_colour(b, colour->second, seen)) {
@@ -134,11 +135,14 @@ void robust_pictures(Run& r) {
     }
   }
   check(steady, "change-now " + std::to_string(clicks) +
-                    " times through every picture: the program runs on without a message, and only the good "
-                    "picture and the GIF without colours write the bitmap");
-  check(writes >= 1, "the good picture was shown " + std::to_string(writes) + " times");
-  check(grey_writes >= 1, "the GIF without any colour table was shown in grey " + std::to_string(grey_writes) +
-                              " times, and the program went on");
+                    " times through every picture: the program runs on without a message, and only the pictures "
+                    "that show write the bitmap");
+  check(writes[good] >= 1, "the good picture was shown " + std::to_string(writes[good]) + " times");
+  check(writes[grey] >= 1, "the GIF without any colour table was shown in grey " + std::to_string(writes[grey]) +
+                               " times, and the program went on");
+  for (const auto& [name, colour] : shows) {
+    check(writes[name] >= 1, narrow(name) + " was shown " + std::to_string(writes[name]) + " times");
+  }
   // The folder name cannot be spelled in code page 932: only the wide call keeps it.
   const std::string wallpaper = desktop_value(L"Wallpaper");
   check(wallpaper == bmp_path,

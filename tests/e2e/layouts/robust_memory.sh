@@ -1,6 +1,8 @@
-# Two small pictures and four large ones for the memory a change holds and gives back: a progressive
+# Two small pictures and six large ones for the memory a change holds and gives back: a progressive
 # JPEG whose header declares 16384x16384 (progressive.jpg's data; its coefficients held whole would
-# take 805 MB), a 24 MP photo-like picture as baseline and as progressive JPEG, and a 12 MP BMP.
+# take 805 MB), a 24 MP photo-like picture as baseline and as progressive JPEG, a 12 MP BMP, and a
+# 100 MP progressive JPEG (12000x8400, 302 MB of coefficients; a smooth gradient, 1 MB), and a picture
+# file of 300 MB (a small JPEG followed by zeros).
 # The large ones are made here, not kept in the repository.
 lay_out() {
   local offset
@@ -14,5 +16,10 @@ lay_out() {
   convert "$1/plasma.mpc" -quality 90 -sampling-factor 2x2 "$1/d_24mp_base.jpg"
   convert "$1/plasma.mpc" -quality 90 -sampling-factor 2x2 -interlace JPEG "$1/e_24mp_prog.jpg"
   convert "$1/plasma.mpc" -resize '4000x3000!' "BMP3:$1/f_12mp.bmp"
+  convert -size 12000x8400 -define gradient:direction=east gradient:'#102030'-'#f0e0c0' \
+    -quality 85 -sampling-factor 2x2 -interlace JPEG "$1/g_100mp_prog.jpg"
+  # A 300 MB picture file: a small JPEG followed by zeros after its end marker (a sparse file).
+  convert -size 160x120 xc:'#ff00ff' "$1/h_300mb_file.jpg"
+  truncate -s 300M "$1/h_300mb_file.jpg"
   rm -f "$1/plasma.mpc" "$1/plasma.cache"
 }

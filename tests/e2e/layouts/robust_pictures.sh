@@ -37,12 +37,15 @@ lay_out() {
   mkdir -p "$1/only_bad"
   cp "$1/zel_vazu.exe" "$1/only_bad/"
   numbered "$1/only_bad" "${bad[@]}"
-  # Among them a Japanese name that lies about its kind, the good picture and a GIF without any
-  # colour table, which shows in grey.
+  # Among them a Japanese name that lies about its kind, the good picture, a GIF without any
+  # colour table, which shows in grey, and green JPEGs under the other names JPEG files have.
   cp "$hostile/made-text-named.jpg" "$stage/壊れた写真.gif"
   convert -size 160x120 xc:'#00ff00' "BMP3:$stage/写真🌸.bmp"
-  numbered "$1" "${bad[@]:0:9}" "$stage/壊れた写真.gif" "${bad[@]:9:6}" "$stage/写真🌸.bmp" \
-    "${bad[@]:15}" "$hostile/made-gif-no-colour-table.gif"
+  convert -size 160x120 xc:'#00ff00' -quality 95 "JPEG:$stage/photo.JPEG"
+  convert -size 160x120 xc:'#00ff00' -quality 95 "JPEG:$stage/photo.jfif"
+  convert -size 160x120 xc:'#00ff00' -quality 95 "JPEG:$stage/photo.Jpe"
+  numbered "$1" "${bad[@]:0:9}" "$stage/壊れた写真.gif" "$stage/photo.JPEG" "${bad[@]:9:6}" "$stage/写真🌸.bmp" \
+    "${bad[@]:15}" "$stage/photo.jfif" "$hostile/made-gif-no-colour-table.gif" "$stage/photo.Jpe"
   # Every hostile fixture and every good file of BMP Suite, each of which the exe must show, with
   # the table of what each does.
   mkdir -p "$1/all_hostile"
