@@ -37,6 +37,10 @@ class MemoryPeer : public ControlPeer {
  public:
   MemoryPeer(MemoryPlatform& sys, Control& control, std::uint32_t handle)
       : sys_(sys), control_(control), handle_(handle) {}
+  // The handle goes with the control, and the focus with it.
+  ~MemoryPeer() override { sys_.forget(handle_); }
+  MemoryPeer(const MemoryPeer&) = delete;
+  MemoryPeer& operator=(const MemoryPeer&) = delete;
   void changed(Prop what) override {
     if (what == Prop::Visible && control_.kind() == Kind::Window)
       sys_.visibility_changed(static_cast<Window&>(control_));
@@ -159,6 +163,11 @@ PixelArea MemoryPlatform::work_area() { return work.value_or(PixelArea{0, 0, scr
 Control* MemoryPlatform::by_handle(std::uint32_t h) const {
   const auto it = handles_.find(h);
   return it == handles_.end() ? nullptr : it->second;
+}
+
+void MemoryPlatform::forget(std::uint32_t h) {
+  handles_.erase(h);
+  if (calls_.focused() == h) calls_.drop_focus();
 }
 
 Control* MemoryPlatform::focused_control() const {

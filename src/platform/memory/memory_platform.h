@@ -218,6 +218,7 @@ class MemoryPlatform : public Platform {
   void visibility_changed(const Window& w);
   void focus(Control& c);
   Control* by_handle(std::uint32_t h) const;
+  void forget(std::uint32_t h);
 
   std::string folder_;
   PosixFiles files_;
