@@ -37,7 +37,7 @@ class MemoryPeer : public ControlPeer {
  public:
   MemoryPeer(MemoryPlatform& sys, Control& control, std::uint32_t handle)
       : sys_(sys), control_(control), handle_(handle) {}
-  // The handle goes with the control, and the focus with it.
+  // The handle goes with the control, and the focus or the foreground it held.
   ~MemoryPeer() override { sys_.forget(handle_); }
   MemoryPeer(const MemoryPeer&) = delete;
   MemoryPeer& operator=(const MemoryPeer&) = delete;
@@ -167,7 +167,7 @@ Control* MemoryPlatform::by_handle(std::uint32_t h) const {
 
 void MemoryPlatform::forget(std::uint32_t h) {
   handles_.erase(h);
-  if (calls_.focused() == h) calls_.drop_focus();
+  calls_.forget(h);
 }
 
 Control* MemoryPlatform::focused_control() const {

@@ -107,6 +107,11 @@ class MemoryCalls : public SystemCalls {
   bool take_focus(std::uint32_t hwnd);
   // The window holding the focus was hidden: the focus goes with it.
   void drop_focus() { focused_ = 0; }
+  // A window or control is gone: so is the focus or the foreground it held.
+  void forget(std::uint32_t hwnd) {
+    if (focused_ == hwnd) focused_ = 0;
+    if (foreground_ == hwnd) foreground_ = 0;
+  }
 
   // Every call with its arguments, in order.
   std::vector<TrayCall> tray;
