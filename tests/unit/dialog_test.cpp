@@ -240,5 +240,33 @@ TEST_F(DialogTest, ArrowKeysMoveWithinTheFrameAndSelectAsAClickWould) {
   EXPECT_EQ(choices(f), (Choices{true, false, true}));
 }
 
+// The tray's click lets the program take the foreground; the dialog and the memo window ask for it
+// before they show. Where the system refuses (the user went on elsewhere), they open all the same.
+TEST_F(DialogTest, OpenedFromTheTrayBothWindowsAskForTheForegroundFirst) {
+  for (bool granted : {true, false}) {
+    SCOPED_TRACE(granted ? "granted" : "refused");
+    auto& z = start();
+    auto& calls = sys.memory_calls();
+    calls.may_take_foreground = granted;
+    calls.log.clear();
+    z.PIC_MouseMove(0, 0, 0x204, 0);
+    ASSERT_FALSE(calls.log.empty());
+    EXPECT_EQ(calls.log.front(), "SetForegroundWindow");
+    EXPECT_EQ(calls.foreground_calls.back(), z.form1.window.handle());
+    EXPECT_TRUE(z.form1.window.visible());
+    EXPECT_EQ(calls.focused(), z.form1.window.handle());
+    calls.log.clear();
+    z.PIC_MouseMove(0, 0, 0x203, 0);
+    ASSERT_FALSE(calls.log.empty());
+    EXPECT_EQ(calls.log.front(), "SetForegroundWindow");
+    EXPECT_EQ(calls.foreground_calls.back(), z.memo.window.handle());
+    EXPECT_TRUE(z.memo.window.visible());
+    EXPECT_EQ(calls.focused(), z.memo.Text1.handle());
+    EXPECT_EQ(calls.foreground(), granted ? z.memo.window.handle() : 0u);
+    app.reset();
+    calls.may_take_foreground = true;
+  }
+}
+
 }  // namespace
 }  // namespace zel::test

@@ -37,12 +37,16 @@ std::string hkey_name(HKey k) { return k == HKEY_CURRENT_USER ? "HKCU" : "HKEY("
 // one platform, and the table may outlive the platform).
 class MemoryPeer : public ControlPeer {
  public:
-  using Live = std::shared_ptr<std::map<std::uint32_t, Control*>>;
+  using Live = std::shared_ptr<LiveHandles>;
   MemoryPeer(MemoryPlatform& sys, Control& control, std::uint32_t handle, Live live)
       : sys_(sys), control_(control), handle_(handle), live_(std::move(live)) {
-    (*live_)[handle_] = &control_;
+    live_->controls[handle_] = &control_;
   }
-  ~MemoryPeer() override { live_->erase(handle_); }
+  // The handle goes with the control, and the focus or the foreground it held.
+  ~MemoryPeer() override {
+    live_->controls.erase(handle_);
+    if (live_->calls) live_->calls->forget(handle_);
+  }
   MemoryPeer(const MemoryPeer&) = delete;
   MemoryPeer& operator=(const MemoryPeer&) = delete;
   void changed(Prop what) override {
@@ -176,6 +180,7 @@ std::int32_t MemoryCalls::RegCloseKey(HKey hKey) {
 }
 
 MemoryPlatform::MemoryPlatform(std::string program_folder) : folder_(std::move(program_folder)) {
+  live_->calls = &calls_;
   calls_.focusable = [this](std::uint32_t h) {
     const Control* c = by_handle(h);
     return !c || c->window()->visible();
@@ -191,7 +196,7 @@ void MemoryPlatform::realize_window(Window& window, WindowRole role) {
 }
 
 Window* MemoryPlatform::live_main_window() const {
-  for (const auto& [handle, control] : *live_)
+  for (const auto& [handle, control] : live_->controls)
     if (control == main_window) return main_window;
   return nullptr;
 }
@@ -235,8 +240,8 @@ bool MemoryPlatform::tray_mouse(std::uint32_t mouse_message, std::uint32_t id) {
 PixelArea MemoryPlatform::work_area() { return work.value_or(PixelArea{0, 0, screen.width, screen.height}); }
 
 Control* MemoryPlatform::by_handle(std::uint32_t h) const {
-  const auto it = live_->find(h);
-  return it == live_->end() ? nullptr : it->second;
+  const auto it = live_->controls.find(h);
+  return it == live_->controls.end() ? nullptr : it->second;
 }
 
 Control* MemoryPlatform::focused_control() const {

@@ -122,6 +122,11 @@ class MemoryCalls : public SystemCalls {
   bool take_focus(std::uint32_t hwnd);
   // The window holding the focus was hidden: the focus goes with it.
   void drop_focus() { focused_ = 0; }
+  // A window or control is gone: so is the focus or the foreground it held.
+  void forget(std::uint32_t hwnd) {
+    if (focused_ == hwnd) focused_ = 0;
+    if (foreground_ == hwnd) foreground_ = 0;
+  }
 
   // Every call with its arguments, in order.
   std::vector<TrayCall> tray;
@@ -145,9 +150,19 @@ class MemoryCalls : public SystemCalls {
   HKey next_key_ = 0x100;
 };
 
+// The controls by handle while their peers exist, shared between the platform and the peers: a
+// peer may outlive its platform, and then has no system left to tell that its handle went.
+struct LiveHandles {
+  std::map<std::uint32_t, Control*> controls;
+  MemoryCalls* calls = nullptr;  // null once the platform is gone
+};
+
 class MemoryPlatform : public Platform {
  public:
   explicit MemoryPlatform(std::string program_folder);
+  ~MemoryPlatform() override { live_->calls = nullptr; }
+  MemoryPlatform(const MemoryPlatform&) = delete;
+  MemoryPlatform& operator=(const MemoryPlatform&) = delete;
 
   Size screen_pixels() override { return screen; }
   PixelArea work_area() override;
@@ -266,9 +281,7 @@ class MemoryPlatform : public Platform {
   std::uint64_t ticks_ = 0;
   std::uint32_t next_handle_ = 0x1000;
   bool session_ended_ = false;
-  // The controls by handle, as long as their peers exist: shared with the peers, which may outlive
-  // the platform.
-  std::shared_ptr<std::map<std::uint32_t, Control*>> live_ = std::make_shared<std::map<std::uint32_t, Control*>>();
+  std::shared_ptr<LiveHandles> live_ = std::make_shared<LiveHandles>();
 };
 
 }  // namespace zel::platform::memory

@@ -58,6 +58,15 @@ void dialog_keys(Run& r) {
   if (!start_first(r)) return;
   check(eventually([&] { return tray_has_icon(r.pic); }), "the tray icon is there");
   if (!r.open_dialog()) return;
+  {
+    // Wine's taskbar (20 pixels at 100 %) is lower than the dialog's bottom gap, so the rule alone
+    // keeps the dialog out of its band; what is seen here is only that it stays inside the work area.
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const RECT d = rect(r.dialog);
+    check(d.left >= work.left && d.top >= work.top && d.right <= work.right && d.bottom <= work.bottom,
+          "the dialog lies inside the work area (" + rect_text(d) + " in " + rect_text(work) + ")");
+  }
   // Nothing here brings the dialog forward but the program itself, on the tray's click.
   check(eventually([&] { return GetForegroundWindow() == r.dialog && focus_of(r.dialog) == r.dlg("Command1"); }),
         "opened from the tray, the dialog is in the foreground with 終了 focused");
