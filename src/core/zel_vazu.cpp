@@ -15,12 +15,16 @@ zel_vazu::zel_vazu(platform::Platform& p) : sys(p), form1(*this), memo(*this), f
   window.add(Picture1);
   window.add(Picture2);
   window.add(File1);
+  window.add(Timer2);
 
   Timer1.set_interval(60000);
   Timer1.on_tick = [this] { Timer1_Timer(); };
   PIC.set_icon("zel_vazu");
   PIC.on_mouse_move = [this](int button, int shift, int x, int y) { PIC_MouseMove(button, shift, x, y); };
   window.on_unload = [this] { unload(); };
+  Timer2.set_interval(500);
+  Timer2.on_tick = [this] { Timer2_Timer(); };
+  window.on_display_change = [this] { display_changed(); };
 }
 
 void zel_vazu::start() {
