@@ -4,6 +4,7 @@
 // (wallpaper/desk.h); when the desk changes, the current picture is composed again for it.
 #include <algorithm>
 #include <array>
+#include <new>
 #include <span>
 
 #include "core/zel_vazu.h"
@@ -102,7 +103,15 @@ bool zel_vazu::compose_desk(const std::vector<platform::Monitor>& monitors) {
   const desk::Layout desk = desk::layout(monitors);
   tiled_ = true;
   platform::Canvas& canvas = Picture1.canvas();
-  canvas.resize(desk.width, desk.height);
+  // A desk's canvas may be more than the memory at hand (a 32-bit process): the change ends there,
+  // the wallpaper as it was.
+  try {
+    canvas.resize(desk.width, desk.height);
+  } catch (const std::bad_alloc&) {
+    canvas.resize(0, 0);
+    Picture2.set_picture(nullptr);
+    return false;
+  }
   canvas.fill(0, 0, desk.width - 1, desk.height - 1, bg_col.value_or(0));
   platform::LoadedPicture& picture = *Picture2.picture();
   std::vector<platform::PictureRect> at(monitors.size());

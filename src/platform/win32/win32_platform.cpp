@@ -182,19 +182,24 @@ std::optional<std::uint32_t> Win32Platform::show_colour_dialog(std::uint32_t ini
 
 Size Win32Platform::screen_pixels() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
+namespace {
+
+BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (GetMonitorInfoW(monitor, &info)) {
+    const RECT& r = info.rcMonitor;
+    reinterpret_cast<std::vector<Monitor>*>(data)->push_back(
+        Monitor{r.left, r.top, r.right - r.left, r.bottom - r.top, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 std::vector<Monitor> Win32Platform::monitors() {
   std::vector<Monitor> list;
-  auto add = [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    if (GetMonitorInfoW(monitor, &info)) {
-      const RECT& r = info.rcMonitor;
-      reinterpret_cast<std::vector<Monitor>*>(data)->push_back(
-          Monitor{r.left, r.top, r.right - r.left, r.bottom - r.top, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
-    }
-    return TRUE;
-  };
-  EnumDisplayMonitors(nullptr, nullptr, add, reinterpret_cast<LPARAM>(&list));
+  EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&list));
   // The primary first; without any, the screen as the system metrics give it.
   std::stable_partition(list.begin(), list.end(), [](const Monitor& m) { return m.primary; });
   if (list.empty()) return Platform::monitors();

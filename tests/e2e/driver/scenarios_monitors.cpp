@@ -18,19 +18,18 @@ struct Monitor {
   int height() const { return r.bottom - r.top; }
 };
 
+BOOL CALLBACK add_monitor(HMONITOR m, HDC, LPRECT, LPARAM data) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoW(m, &info))
+    reinterpret_cast<std::vector<Monitor>*>(data)->push_back(
+        {info.rcMonitor, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+  return TRUE;
+}
+
 std::vector<Monitor> desk() {
   std::vector<Monitor> list;
-  EnumDisplayMonitors(
-      nullptr, nullptr,
-      [](HMONITOR m, HDC, LPRECT, LPARAM data) -> BOOL {
-        MONITORINFO info{};
-        info.cbSize = sizeof info;
-        if (GetMonitorInfoW(m, &info))
-          reinterpret_cast<std::vector<Monitor>*>(data)->push_back(
-              {info.rcMonitor, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&list));
+  EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&list));
   return list;
 }
 
@@ -52,6 +51,14 @@ RECT bounds(const std::vector<Monitor>& d) {
 }
 
 int wrap(int v, int period) { return ((v % period) + period) % period; }
+
+// The bytes of a 24-bit canvas covering the desk.
+SIZE_T canvas_bytes(const std::vector<Monitor>& d) {
+  const RECT b = bounds(d);
+  return static_cast<SIZE_T>(((b.right - b.left) * 3 + 3) & ~3) * (b.bottom - b.top);
+}
+
+std::string mb(SIZE_T bytes) { return std::to_string(bytes / (1024 * 1024)) + " MB"; }
 
 // The bitmap, once it has the bounding box's size.
 bool bitmap_for(const Run& r, const std::vector<Monitor>& d, Bitmap& b, int bound_ms) {
@@ -132,6 +139,7 @@ void several_monitors(Run& r, std::size_t count) {
   // A display change made through Windows: the primary to 1600x1200. The picture is composed
   // again for the new desk, the same picture (no move in the order), the settings file untouched.
   const Stamp settings = stamp(r.data(L"zel_vazu.dat"));
+  const Usage before = memory_usage(r.program.pi.hProcess);
   DEVMODEW mode{};
   mode.dmSize = sizeof mode;
   mode.dmPelsWidth = 1600;
@@ -149,7 +157,15 @@ void several_monitors(Run& r, std::size_t count) {
   check(recomposed, "within seconds the bitmap covers the new desk " + rect_text(bounds(after)) + " (" +
                         std::to_string(GetTickCount64() - t1) + " ms; " + std::to_string(c.width) + "x" +
                         std::to_string(c.height) + ")");
-  if (recomposed) check_desk(c, after, kGreen);
+  if (recomposed) {
+    check_desk(c, after, kGreen);
+    // What the composition took is given back: the canvas grew with the desk, nothing else stays.
+    const SIZE_T grown = canvas_bytes(after) > canvas_bytes(d) ? canvas_bytes(after) - canvas_bytes(d) : 0;
+    const Usage now = memory_usage(r.program.pi.hProcess);
+    check(now.private_memory() <= before.private_memory() + grown + 8 * 1024 * 1024,
+          "after the composition the private memory is within the canvas's growth + 8 MB of the figure before (" +
+              mb(before.private_memory()) + " -> " + mb(now.private_memory()) + ", canvas +" + mb(grown) + ")");
+  }
   check(stamp(r.data(L"zel_vazu.dat")) == settings, "the settings file was not written for the display change");
 
   r.quit(false);
