@@ -6,6 +6,8 @@
 # set (what /usr/bin/time -f %M reports, read here from wait4). PSNR is measured on the picture area
 # against ImageMagick's Lanczos resize of the whole picture.
 #
+# Last, the change onto a desk of two monitors against onto the larger alone (zel_bench's desk rows).
+#
 # The shipped program joins the 1920x1080 jobs in the same rounds: zel_vazu.exe (64-bit, build/windows)
 # runs under Wine in a 1920x1080 virtual desktop, and tests/e2e/driver times change-now from the
 # click to the bitmap replaced, the picture the only one in the program's folder. Its memory is its
@@ -220,4 +222,21 @@ if exe_idle:
     print()
 for what, ok, detail in checks:
     print(f"- [{'x' if ok else ' '}] {what}: {detail}")
+PY
+
+# Several monitors: the program's whole change (zel_bench's desk rows, the bitmap written without
+# fsync) of the 24 MP JPEG onto 3840x2160 + 1920x1080 against onto 3840x2160 alone, in the same run.
+"$build/bench/zel_bench" --zel_data="$pictures" --benchmark_filter='^desk/' --benchmark_repetitions="${ROUNDS:-9}" \
+  --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null >"$work/desk.json"
+python3 - "$work/desk.json" <<'PY'
+import json, sys
+rows = {b["run_name"].removesuffix("/real_time"): b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
+        if b.get("aggregate_name") == "median"}
+alone = next(v for k, v in rows.items() if k.endswith("/4K"))
+desk = next(v for k, v in rows.items() if k.endswith("/4K+FHD"))
+print()
+for k, v in rows.items():
+    print(f"{k}: {v:.0f} ms (median)")
+ok = desk <= 1.5 * alone
+print(f"- [{'x' if ok else ' '}] 24 MP baseline → 3840×2160 + 1920×1080 ≤ 1.5 × → 3840×2160 alone: {desk / alone:.2f}×")
 PY

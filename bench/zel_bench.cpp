@@ -18,6 +18,7 @@
 
 #include "bench/bench_pictures.h"
 #include "bench/change.h"
+#include "core/zel_vazu.h"
 #include "platform/codecs/decoders.h"
 #include "platform/memory/memory_platform.h"
 
@@ -116,6 +117,37 @@ void write_bench(benchmark::State& state, Screen screen, Sync sync) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (54 + changer.canvas().image().data.size()));
 }
 
+// The program's whole change (zel_vazu::vazu_c on the in-memory platform, the bitmap written without
+// fsync) onto a desk of monitors: the picture decoded once for the largest monitor and resampled for
+// each, against the same change onto the largest monitor alone.
+void desk_bench(benchmark::State& state, std::string picture, std::vector<zel::platform::Monitor> monitors) {
+  std::string folder = (std::filesystem::path(g_out_dir) / "desk.XXXXXX").string();
+  if (!::mkdtemp(folder.data())) return state.SkipWithError("cannot make the program folder");
+  std::error_code ec;
+  std::filesystem::create_symlink(std::filesystem::absolute(picture), std::filesystem::path(folder) / "p.jpg", ec);
+  std::filesystem::create_directories(std::filesystem::path(folder) / "zel", ec);
+  {
+    zel::platform::memory::MemoryPlatform sys(folder);
+    sys.posix_files().flush_to_disk = false;
+    sys.set_monitors(monitors);
+    zel::zel_vazu app(sys);
+    app.form1.set_fit_on(true);
+    for (auto _ : state) {
+      const int writes = sys.posix_files().writes;
+      app.vazu_c();
+      if (sys.posix_files().writes == writes) return state.SkipWithError("change failed");
+      sys.memory_calls().log.clear();
+      sys.memory_calls().reg_log.clear();
+      sys.memory_calls().wallpaper.clear();
+      sys.pictures_loaded.clear();
+      sys.decodes.clear();
+    }
+    state.SetLabel(std::to_string(app.Picture1.canvas().width()) + "x" +
+                   std::to_string(app.Picture1.canvas().height()) + " bitmap");
+  }
+  std::filesystem::remove_all(folder, ec);
+}
+
 // Times in milliseconds of the wall clock: the write's fsync waits for the disk, not the CPU.
 void timed(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); }
 
@@ -138,6 +170,14 @@ void register_benchmarks(const std::string& data, const std::vector<zel::bench::
                                      Sync::Fsync));
   timed(benchmark::RegisterBenchmark((first_on + "/fit_nofsync").c_str(), change_bench, first, screens.front(), true,
                                      Sync::NoFsync));
+  // Several monitors: the same change onto 3840x2160 + 1920x1080 and onto 3840x2160 alone.
+  const Screen big = screens.back(), small_one = screens.front();
+  const std::string desk = "desk/" + pictures.front().name + "/";
+  timed(benchmark::RegisterBenchmark((desk + big.name).c_str(), desk_bench, first,
+                                     std::vector<zel::platform::Monitor>{{0, 0, big.w, big.h, true}}));
+  timed(benchmark::RegisterBenchmark(
+      (desk + big.name + "+" + small_one.name).c_str(), desk_bench, first,
+      std::vector<zel::platform::Monitor>{{0, 0, big.w, big.h, true}, {big.w, 0, small_one.w, small_one.h, false}}));
   for (const Screen& s : screens) {
     for (const Sync sync : {Sync::Fsync, Sync::NoFsync}) {
       timed(benchmark::RegisterBenchmark(

@@ -79,6 +79,98 @@ zel_stop_xvfb() {
   fi
 }
 
+# Starts Xorg with the dummy video driver on a free display, with the monitors of $1 made with
+# xrandr: "WxH WxH:PLACE ...", the primary first, each further one left-of, right-of, above or below
+# the primary (Xvfb gives Wine one monitor only). Wine sees them when it runs on the bare X root, no
+# virtual desktop (zel_bare_root). The primary can also switch to 1600x1200, for a display change
+# made through Windows. Sets DISPLAY and ZEL_XORG_PID; the server's files go to $2.
+zel_start_xorg() {
+  local spec=$1 dir=$2 fifo n out=0 item size place
+  mkdir -p "$dir"
+  cat >"$dir/xorg.conf" <<'CONF'
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 1024000
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 8192 4096
+  EndSubSection
+EndSection
+CONF
+  fifo=$(mktemp -u /tmp/zel-xorg.XXXXXX)
+  mkfifo "$fifo"
+  Xorg -displayfd 3 -config "$dir/xorg.conf" -noreset -nolisten tcp -logfile "$dir/xorg.log" 3>"$fifo" >/dev/null 2>&1 &
+  ZEL_XORG_PID=$!
+  if ! read -r -t 30 n <"$fifo"; then
+    rm -f "$fifo"
+    echo "Xorg did not start (log in $dir/xorg.log)" >&2
+    return 1
+  fi
+  rm -f "$fifo"
+  export DISPLAY=":$n"
+  for item in $spec; do
+    size=${item%%:*}
+    place=
+    [ "$item" = "$size" ] || place=${item#*:}
+    zel_xrandr_mode "DUMMY$out" "$size" || return 1
+    if [ $out -eq 0 ]; then
+      zel_xrandr_mode DUMMY0 1600x1200 || return 1
+      xrandr --output DUMMY0 --mode "z$size" --primary || return 1
+    else
+      xrandr --output "DUMMY$out" --mode "z$size" --"${place:-right-of}" DUMMY0 || return 1
+    fi
+    out=$((out + 1))
+  done
+  # The server's list of monitors, asked for once: without it Wine saw one monitor (measured).
+  xrandr --listmonitors >/dev/null
+}
+
+# A mode of WIDTHxHEIGHT at 20 Hz (a low dot clock the dummy driver takes at any size) added to an
+# output.
+zel_xrandr_mode() {
+  local w=${2%x*} h=${2#*x}
+  # shellcheck disable=SC2046
+  xrandr --newmode $(awk -v w="$w" -v h="$h" 'BEGIN { ht = w + 160; vt = h + 30;
+    printf "z%dx%d %.2f %d %d %d %d %d %d %d %d", w, h, ht * vt * 20 / 1e6, w, w + 48, w + 80, ht, h, h + 3, h + 8, vt }') \
+    2>/dev/null || true
+  xrandr --addmode "$1" "z$2"
+}
+
+zel_stop_xorg() {
+  if [ -n "${ZEL_XORG_PID:-}" ]; then
+    kill "$ZEL_XORG_PID" 2>/dev/null || true
+    wait "$ZEL_XORG_PID" 2>/dev/null || true
+    ZEL_XORG_PID=
+  fi
+}
+
+# Wine's programs of the prefix in WINEPREFIX run on the bare X root of DISPLAY instead of the virtual desktop:
+# each monitor of the X screen is one of Windows' (a virtual desktop is always one monitor). Wine
+# paints no wallpaper there.
+zel_bare_root() {
+  # Taken out of the registry file before any program of the prefix starts: a Wine started to
+  # delete it would make the virtual desktop first, and the next start would still see one monitor.
+  local reg=$WINEPREFIX/user.reg
+  awk '/^\[/ { explorer = ($0 ~ /^\[Software\\\\Wine\\\\Explorer\]/) }
+       !(explorer && /^"Desktop"=/)' "$reg" >"$reg.new" && mv "$reg.new" "$reg"
+}
+
 # Makes a fresh prefix in $1 set up for our runs:
 # - no window manager under Xvfb: Wine draws the frames itself (Managed=N), which also makes hiding
 #   and closing windows immediate;

@@ -16,6 +16,7 @@ zel_vazu::zel_vazu(platform::Platform& p) : sys(p), form1(*this), memo(*this), f
   window.add(Picture1);
   window.add(Picture2);
   window.add(File1);
+  window.add(Timer3);
 
   Timer1.set_interval(60000);
   Timer1.on_tick = [this] { Timer1_Timer(); };
@@ -28,6 +29,9 @@ zel_vazu::zel_vazu(platform::Platform& p) : sys(p), form1(*this), memo(*this), f
   // The session's end closes the program as quitting does, without asking.
   window.on_session_end = [this] { unload(); };
   window.on_shell_restarted = [this] { shell_restarted(); };
+  Timer3.set_interval(500);
+  Timer3.on_tick = [this] { Timer3_Timer(); };
+  window.on_display_change = [this] { display_changed(); };
 }
 
 void zel_vazu::start() {

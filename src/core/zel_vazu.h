@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "memo/cal.h"
 #include "platform/platform.h"
@@ -54,6 +55,7 @@ class zel_vazu {
   platform::PictureHolder Picture1{"Picture1"};  // the screen-sized canvas the wallpaper is made on
   platform::PictureHolder Picture2{"Picture2"};  // the picture being drawn, only during a change
   platform::FileList File1{"File1"};             // the pictures of the program folder, by name
+  platform::Timer Timer3{"Timer3"};              // a display change waiting to be composed for
 
   // The other two windows, hidden until opened.
   Form1 form1;
@@ -93,6 +95,11 @@ class zel_vazu {
   // The tray record, from the call that adds the icon to the call that removes it.
   platform::NotifyIconDataA tray_record;
 
+  // The desk changed (WM_DISPLAYCHANGE): the current picture is composed again for it at Timer3's
+  // next tick, once for a burst of changes.
+  void display_changed();
+  void Timer3_Timer();
+
   // The dialog's "終了": asks, then unloads.
   void quit_requested();
 
@@ -107,10 +114,15 @@ class zel_vazu {
   void choose_next_position(std::int32_t count);
   bool load_chosen_picture();
   bool compose_canvas();
+  bool compose_desk(const std::vector<platform::Monitor>& monitors);
   bool store_bitmap(const std::string& bitmap_path);
   // The record to the shell, added or, when the shell holds the icon already, brought up to date;
   // while neither works, Timer2 tries again.
   void put_tray_icon();
+  void set_wallpaper(const std::string& bitmap_path);
+  // The current picture composed again for the desk as it is now; no move in the order, no
+  // settings file.
+  void recompose();
 
   std::string folder_;
   // Texts of the timer's tick, reused so that a tick takes no new memory.
@@ -121,6 +133,14 @@ class zel_vazu {
   bool running_ = false;
   // The memo text box holds the memo file's text: the start got past loading it.
   bool memo_loaded_ = false;
+  // The picture now on the desktop, and the desk it was composed for.
+  std::string current_picture_;
+  std::vector<platform::Monitor> composed_for_;
+  // The bitmap is laid out for several monitors, tiled from the primary's corner.
+  bool tiled_ = false;
+  // The user's own wallpaper style, kept while the program has it tiled for several monitors and
+  // put back when the desk is one monitor again.
+  std::optional<std::string> user_style_;
 };
 
 }  // namespace zel

@@ -193,6 +193,13 @@ class Window : public Control {
   void user_close();
   void user_focus(Control* c) { focused_ = c; }
 
+  // The desk's monitors changed (one added or removed, a resolution, the primary moved): the
+  // backend tells the main window, as the system tells it.
+  std::function<void()> on_display_change;
+  void system_display_changed() {
+    if (on_display_change) on_display_change();
+  }
+
  private:
   friend class Control;
   void adopt(Control& c, Control* container);

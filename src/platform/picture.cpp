@@ -62,25 +62,32 @@ bool Canvas::draw(LoadedPicture& picture, double x, double y, double w, double h
   // Nothing visible: the picture is not decoded at all.
   if (covered_pixels(x, w, width()).empty() || covered_pixels(y, h, height()).empty()) return true;
 
+  Pixels decoded;
+  if (!decode(picture, w, h, decoded)) return false;
+  resample_into(decoded, image_, x, y, w, h, resample_);
+  return true;
+}
+
+bool Canvas::decode(LoadedPicture& picture, double w, double h, Pixels& decoded) {
   // The decoder is asked for at least the drawn size; it may return its own size instead.
   auto wanted = [](double size) {
     return static_cast<int>(std::clamp(std::ceil(size - 1e-6), 1.0, double(kMaxPictureSide)));
   };
   // A picture as large as the limits allow may still be more than the memory at hand: that is a
   // picture that cannot be shown, not the end of the program.
-  Pixels decoded;
   try {
     if (!picture.decode(wanted(w), wanted(h), decoded)) return false;
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (decoded.width <= 0 || decoded.height <= 0 || decoded.stride < decoded.width * 3 ||
-      decoded.rgb.size() < static_cast<std::size_t>(decoded.stride) * (decoded.height - 1) +
-                               static_cast<std::size_t>(decoded.width) * 3) {
-    return false;
-  }
-  resample_into(decoded, image_, x, y, w, h, resample_);
-  return true;
+  return decoded.width > 0 && decoded.height > 0 && decoded.stride >= decoded.width * 3 &&
+         decoded.rgb.size() >= static_cast<std::size_t>(decoded.stride) * (decoded.height - 1) +
+                                   static_cast<std::size_t>(decoded.width) * 3;
+}
+
+void Canvas::draw(const Pixels& pixels, double x, double y, double w, double h, const View& view) {
+  if (!(w > 0 && h > 0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) return;
+  resample_into(pixels, image_, x, y, w, h, resample_, view);
 }
 
 std::array<std::uint8_t, 54> Canvas::bmp_header() const {

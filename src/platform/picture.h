@@ -75,6 +75,15 @@ struct PictureRect {
 // centred either way. A picture larger than the screen and not fitted stands out on every side.
 PictureRect picture_rect(int screen_w, int screen_h, int pic_w, int pic_h, bool fit);
 
+// A part of the canvas a picture is drawn into as if it were a screen of its own (one monitor of a
+// desk): the drawing's coordinates are the view's, whose pixel (0, 0) is the canvas pixel (dx, dy),
+// and only the view's pixels [x0, x1) x [y0, y1) are written. The pixels written are exactly those a
+// canvas of the view's own size would get.
+struct View {
+  int dx = 0, dy = 0;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 class Canvas {
  public:
   const Image& image() const { return image_; }
@@ -90,6 +99,10 @@ class Canvas {
   // parts outside the canvas are cut). False when the picture cannot be decoded. The decoded pixels
   // live only while they are drawn: a resident program gives that memory back after each change.
   bool draw(LoadedPicture& picture, double x, double y, double w, double h);
+  // The same in two steps, so that one decoding serves several views: the picture decoded for a
+  // drawn size of w x h (false when it cannot be), then drawn into a view of the canvas.
+  static bool decode(LoadedPicture& picture, double w, double h, Pixels& out);
+  void draw(const Pixels& pixels, double x, double y, double w, double h, const View& view);
   // The 54-byte header of a 24-bit BMP file holding the canvas; image().data follows it unchanged.
   std::array<std::uint8_t, 54> bmp_header() const;
 

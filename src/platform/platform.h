@@ -44,6 +44,14 @@ struct PixelArea {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// One monitor of the desk: its rectangle in the desk's pixels, in which the primary monitor's top-left
+// corner is (0, 0) on Windows, so a monitor left of or above it has negative coordinates.
+struct Monitor {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool primary = false;
+  bool operator==(const Monitor&) const = default;
+};
+
 // Files, named by the program's paths: the program folder followed by parts that begin with "\".
 // A write replaces the whole file so that it is never seen half-written: the bytes go to a
 // temporary file beside it, are flushed, and the temporary file is renamed over the old one.
@@ -105,6 +113,11 @@ class Platform {
   virtual int screen_dpi() = 0;
   // The part of that screen the taskbar leaves to windows (its work area), in the same pixels.
   virtual PixelArea work_area() = 0;
+  // The monitors of the desk, the primary one first. A system that knows one screen has that one.
+  virtual std::vector<Monitor> monitors() {
+    const Size s = screen_pixels();
+    return {Monitor{0, 0, s.width, s.height, true}};
+  }
   virtual std::string program_folder() = 0;  // no trailing separator
   virtual bool earlier_instance() = 0;
   virtual void set_clipboard_text(const std::string& text) = 0;

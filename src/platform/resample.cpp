@@ -253,8 +253,19 @@ int build_axis_filter(int source_size, double pos, double size, PixelSpan out, s
 }
 
 void resample_into(const Pixels& src, Image& dst, double x, double y, double w, double h, ResampleBuffers& b) {
-  const PixelSpan xs = covered_pixels(x, w, dst.width);
-  const PixelSpan ys = covered_pixels(y, h, dst.height);
+  resample_into(src, dst, x, y, w, h, b, View{0, 0, 0, 0, dst.width, dst.height});
+}
+
+void resample_into(const Pixels& src, Image& dst, double x, double y, double w, double h, ResampleBuffers& b,
+                   const View& view) {
+  // The view's pixels that lie on dst.
+  const int x0 = std::max(view.x0, -view.dx), x1 = std::min(view.x1, dst.width - view.dx);
+  const int y0 = std::max(view.y0, -view.dy), y1 = std::min(view.y1, dst.height - view.dy);
+  if (x1 <= 0 || y1 <= 0) return;
+  PixelSpan xs = covered_pixels(x, w, x1);
+  PixelSpan ys = covered_pixels(y, h, y1);
+  xs.begin = std::max(xs.begin, x0);
+  ys.begin = std::max(ys.begin, y0);
   if (xs.empty() || ys.empty() || src.width <= 0 || src.height <= 0) return;
 
   const int x_taps = build_axis_filter(src.width, x, w, xs, b.x_start, b.x_weight);
@@ -288,7 +299,7 @@ void resample_into(const Pixels& src, Image& dst, double x, double y, double w, 
     const int y_taps_used = std::min(y_taps, kMaxTaps);
     for (int k = 0; k < y_taps_used; ++k) rows[k] = src.row(b.y_start[i] + k) + static_cast<std::size_t>(col_lo) * 3;
     const std::int16_t* yw = b.y_weight.data() + static_cast<std::size_t>(i) * y_taps;
-    std::uint8_t* out = dst.row(oy) + static_cast<std::size_t>(xs.begin) * 3;
+    std::uint8_t* out = dst.row(oy + view.dy) + static_cast<std::size_t>(xs.begin + view.dx) * 3;
 #if ZEL_RESAMPLE_SSE2
     if (y_taps <= kMaxTaps) {
       filter_rows_sse2(rows, y_taps, yw, count, b.row.data());

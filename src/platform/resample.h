@@ -38,5 +38,8 @@ int build_axis_filter(int source_size, double pos, double size, PixelSpan out, s
 
 // Draws src stretched over [x, x + w) x [y, y + h) into dst, cut to dst. Sizes must be positive.
 void resample_into(const Pixels& src, Image& dst, double x, double y, double w, double h, ResampleBuffers& buffers);
+// The same into a view of dst (picture.h): x, y in the view's pixels, cut to the view and to dst.
+void resample_into(const Pixels& src, Image& dst, double x, double y, double w, double h, ResampleBuffers& buffers,
+                   const View& view);
 
 }  // namespace zel::platform

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zel::platform {
 
@@ -39,6 +40,7 @@ constexpr std::uint32_t SPIF_SENDWININICHANGE = 2;
 
 using HKey = std::uint32_t;
 constexpr HKey HKEY_CURRENT_USER = 0x80000001u;
+constexpr std::uint32_t KEY_QUERY_VALUE = 1;
 constexpr std::uint32_t KEY_SET_VALUE = 2;
 constexpr std::uint32_t REG_SZ = 1;
 
@@ -63,6 +65,9 @@ class SystemCalls {
                                      std::uint32_t samDesired, HKey& phkResult) = 0;
   virtual std::int32_t RegSetValueExA(HKey hKey, const std::string& lpValueName, std::uint32_t Reserved,
                                       std::uint32_t dwType, const std::uint8_t* lpData, std::uint32_t cbData) = 0;
+  // The value's type and bytes (an REG_SZ's terminating NUL included, as stored).
+  virtual std::int32_t RegQueryValueExA(HKey hKey, const std::string& lpValueName, std::uint32_t& lpType,
+                                        std::vector<std::uint8_t>& lpData) = 0;
   virtual std::int32_t RegCloseKey(HKey hKey) = 0;
 };
 

@@ -1,11 +1,15 @@
 // The wallpaper change: the next picture of the program folder, composed onto a screen-sized
-// canvas with the margin colour, stored as one bitmap and made the desktop wallpaper.
+// canvas with the margin colour, stored as one bitmap and made the desktop wallpaper. On a desk of
+// several monitors the canvas covers the desk and each monitor shows the picture composed for it
+// (wallpaper/desk.h); when the desk changes, the current picture is composed again for it.
+#include <algorithm>
 #include <array>
 #include <new>
 #include <span>
 
 #include "core/zel_vazu.h"
 #include "wallpaper/basVazu.h"
+#include "wallpaper/desk.h"
 
 namespace zel {
 
@@ -14,6 +18,7 @@ namespace {
 // JPEG photos are saved under each of the names it has (".jpeg", ".jpe", ".jfif" beside ".jpg"): one
 // list takes them all, in its one order. What a file is, its first bytes tell.
 const char* const kPicturePatterns = "*.bmp;*.jpg;*.gif;*.jpeg;*.jpe;*.jfif";
+const char* const kDesktopKey = "Control Panel\\Desktop";
 
 }  // namespace
 
@@ -41,8 +46,9 @@ void zel_vazu::change_wallpaper() {
   if (!load_chosen_picture() || !compose_canvas()) return;
   const std::string bitmap_path = data_folder() + "\\zel_vazu.bmp";
   if (!store_bitmap(bitmap_path)) return;
+  current_picture_ = File1.file_name();
   // The wallpaper, then the settings file with the new position.
-  basVazu::set_vazu(sys, bitmap_path, "0");
+  set_wallpaper(bitmap_path);
   save_dat();
 }
 
@@ -83,9 +89,14 @@ bool zel_vazu::load_chosen_picture() {
 }
 
 // A canvas the size of the screen, the margin colour over all of it, then the picture at its own
-// size or fitted with its proportions kept, centred. The decoded picture is let go right after
+// size or fitted with its proportions kept, centred. On a desk of several monitors, the same for
+// each monitor in its part of the desk's canvas. The decoded picture is let go right after
 // drawing; false when it could not be decoded.
 bool zel_vazu::compose_canvas() {
+  const std::vector<platform::Monitor> monitors = sys.monitors();
+  composed_for_ = monitors;
+  if (desk::layout(monitors).tiled) return compose_desk(monitors);
+  tiled_ = false;
   const platform::Size screen = sys.screen_pixels();
   platform::Canvas& canvas = Picture1.canvas();
   canvas.resize(screen.width, screen.height);
@@ -97,6 +108,45 @@ bool zel_vazu::compose_canvas() {
   return drawn;
 }
 
+// Several monitors: one canvas for the desk, the margin colour wherever no monitor shows it, and
+// every monitor's part composed as if it were the screen. The picture is decoded once, for the
+// largest size a monitor draws it at, and resampled for each.
+bool zel_vazu::compose_desk(const std::vector<platform::Monitor>& monitors) {
+  const desk::Layout desk = desk::layout(monitors);
+  tiled_ = true;
+  platform::Canvas& canvas = Picture1.canvas();
+  // A desk's canvas may be more than the memory at hand (a 32-bit process): the change ends there,
+  // the wallpaper as it was.
+  try {
+    canvas.resize(desk.width, desk.height);
+  } catch (const std::bad_alloc&) {
+    canvas.resize(0, 0);
+    Picture2.set_picture(nullptr);
+    return false;
+  }
+  canvas.fill(0, 0, desk.width - 1, desk.height - 1, bg_col.value_or(0));
+  platform::LoadedPicture& picture = *Picture2.picture();
+  std::vector<platform::PictureRect> at(monitors.size());
+  double widest = 0, tallest = 0;
+  for (const desk::Piece& piece : desk.pieces) {
+    const platform::Monitor& m = monitors[piece.monitor];
+    at[piece.monitor] = platform::picture_rect(m.width, m.height, picture.width(), picture.height(), form1.fit_on());
+    widest = std::max(widest, at[piece.monitor].w);
+    tallest = std::max(tallest, at[piece.monitor].h);
+  }
+  platform::Pixels decoded;
+  const bool drawn = platform::Canvas::decode(picture, widest, tallest, decoded);
+  Picture2.set_picture(nullptr);
+  if (!drawn) return false;
+  for (const desk::Piece& piece : desk.pieces) {
+    const platform::PictureRect& r = at[piece.monitor];
+    const platform::View view{piece.x - piece.from_x, piece.y - piece.from_y,     piece.from_x,
+                              piece.from_y,           piece.from_x + piece.width, piece.from_y + piece.height};
+    canvas.draw(decoded, r.x, r.y, r.w, r.h, view);
+  }
+  return true;
+}
+
 // The canvas as one bitmap file, replaced whole.
 bool zel_vazu::store_bitmap(const std::string& bitmap_path) {
   const auto header = Picture1.canvas().bmp_header();
@@ -104,6 +154,48 @@ bool zel_vazu::store_bitmap(const std::string& bitmap_path) {
   const std::array<std::span<const std::uint8_t>, 2> parts{std::span<const std::uint8_t>(header),
                                                            std::span<const std::uint8_t>(pixels)};
   return sys.files().write_replace(bitmap_path, parts);
+}
+
+// Makes the stored bitmap the wallpaper. One monitor: not tiled, the style untouched. Several: tiled
+// from the primary's corner, which needs the style "0" (centred or tiled); the user's own style is
+// kept meanwhile and put back when the desk is one monitor again.
+void zel_vazu::set_wallpaper(const std::string& bitmap_path) {
+  if (tiled_) {
+    // No style stored counts as "0".
+    if (!user_style_) {
+      user_style_ = basVazu::read_reg_sz(sys, platform::HKEY_CURRENT_USER, kDesktopKey, "WallpaperStyle").value_or("0");
+    }
+    basVazu::write_reg_sz(sys, platform::HKEY_CURRENT_USER, kDesktopKey, "WallpaperStyle", "0");
+  } else if (user_style_) {
+    basVazu::write_reg_sz(sys, platform::HKEY_CURRENT_USER, kDesktopKey, "WallpaperStyle", *user_style_);
+    user_style_.reset();
+  }
+  basVazu::set_vazu(sys, bitmap_path, tiled_ ? "1" : "0");
+}
+
+void zel_vazu::display_changed() {
+  // Every message of a burst (one a monitor, one a setting) starts the wait again, so the burst
+  // ends in one composition.
+  Timer3.set_enabled(false);
+  Timer3.set_enabled(true);
+}
+
+void zel_vazu::Timer3_Timer() {
+  // Never inside a message box or the colour dialog, nor the change that opened one: the first
+  // tick after it has closed.
+  if (sys.in_modal()) return;
+  Timer3.set_enabled(false);
+  recompose();
+}
+
+void zel_vazu::recompose() {
+  // Nothing on the desktop yet, or the desk is as the picture was composed for.
+  if (current_picture_.empty() || sys.monitors() == composed_for_) return;
+  // A picture that has gone or no longer loads leaves the wallpaper as it is.
+  Picture2.set_picture(sys.load_picture(folder_ + "\\" + current_picture_));
+  if (!Picture2.picture() || !compose_canvas()) return;
+  const std::string bitmap_path = data_folder() + "\\zel_vazu.bmp";
+  if (store_bitmap(bitmap_path)) set_wallpaper(bitmap_path);
 }
 
 }  // namespace zel

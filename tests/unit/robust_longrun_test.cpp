@@ -95,6 +95,7 @@ TEST(LongRun, AWeekOfTicksAndThousandsOfChangesWithoutGrowth) {
     sys.memory_calls().window_pos = {};
     sys.memory_calls().focus = {};
     sys.pictures_loaded = {};
+    sys.decodes = {};
     sys.messages = {};
   };
   for (long t = 0; t < ticks; ++t) {

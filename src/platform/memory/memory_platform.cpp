@@ -173,6 +173,19 @@ std::int32_t MemoryCalls::RegSetValueExA(HKey hKey, const std::string& lpValueNa
   return 0;
 }
 
+std::int32_t MemoryCalls::RegQueryValueExA(HKey hKey, const std::string& lpValueName, std::uint32_t& lpType,
+                                           std::vector<std::uint8_t>& lpData) {
+  log.push_back("RegQueryValueExA");
+  reg_log.push_back("query " + lpValueName);
+  auto key = open_keys_.find(hKey);
+  if (key == open_keys_.end()) return 6;  // ERROR_INVALID_HANDLE
+  auto values = registry.find(key->second);
+  if (values == registry.end() || !values->second.count(lpValueName)) return 2;  // ERROR_FILE_NOT_FOUND
+  lpType = REG_SZ;
+  lpData = values->second.at(lpValueName);
+  return 0;
+}
+
 std::int32_t MemoryCalls::RegCloseKey(HKey hKey) {
   log.push_back("RegCloseKey");
   reg_log.push_back("close");
@@ -275,6 +288,23 @@ void MemoryPlatform::press_key(int key, int shift) {
   if (at && at->kind() == Kind::OptionButton) static_cast<OptionButton*>(at)->user_arrow(key);
 }
 
+std::vector<Monitor> MemoryPlatform::monitors() {
+  if (monitor_list.empty()) return {Monitor{0, 0, screen.width, screen.height, true}};
+  return monitor_list;
+}
+
+void MemoryPlatform::set_monitors(std::vector<Monitor> list) {
+  monitor_list = std::move(list);
+  for (const Monitor& m : monitor_list) {
+    if (m.primary) screen = {m.width, m.height};
+  }
+}
+
+void MemoryPlatform::change_monitors(std::vector<Monitor> list) {
+  set_monitors(std::move(list));
+  if (Window* main = live_main_window()) main->system_display_changed();
+}
+
 Bounds MemoryPlatform::pixels(const Window& w) const {
   const Scale scale(dpi);
   const Bounds& b = w.bounds();
@@ -344,11 +374,34 @@ std::optional<std::string> MemoryPlatform::from_cp932(const std::string& cp932) 
   return convert("UTF-8", "CP932", cp932);
 }
 
+namespace {
+
+// A loaded picture that records the size each decoding is asked for.
+class RecordedPicture : public LoadedPicture {
+ public:
+  RecordedPicture(std::unique_ptr<LoadedPicture> picture, std::vector<Size>& decodes)
+      : picture_(std::move(picture)), decodes_(decodes) {}
+  int width() const override { return picture_->width(); }
+  int height() const override { return picture_->height(); }
+  bool decode(int want_w, int want_h, Pixels& out) override {
+    decodes_.push_back({want_w, want_h});
+    return picture_->decode(want_w, want_h, out);
+  }
+
+ private:
+  std::unique_ptr<LoadedPicture> picture_;
+  std::vector<Size>& decodes_;
+};
+
+}  // namespace
+
 std::unique_ptr<LoadedPicture> MemoryPlatform::load_picture(const std::string& path) {
   pictures_loaded.push_back(path);
   std::vector<std::uint8_t> bytes;
   if (!files_.read(path, bytes)) return nullptr;
-  return codecs::open_picture(std::move(bytes));
+  auto picture = codecs::open_picture(std::move(bytes));
+  if (!picture) return nullptr;
+  return std::make_unique<RecordedPicture>(std::move(picture), decodes);
 }
 
 void MemoryPlatform::advance(int seconds) {

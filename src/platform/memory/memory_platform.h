@@ -84,6 +84,8 @@ class MemoryCalls : public SystemCalls {
                              HKey& phkResult) override;
   std::int32_t RegSetValueExA(HKey hKey, const std::string& lpValueName, std::uint32_t Reserved, std::uint32_t dwType,
                               const std::uint8_t* lpData, std::uint32_t cbData) override;
+  std::int32_t RegQueryValueExA(HKey hKey, const std::string& lpValueName, std::uint32_t& lpType,
+                                std::vector<std::uint8_t>& lpData) override;
   std::int32_t RegCloseKey(HKey hKey) override;
 
   // What the calls left behind, as the program would read it back from the system.
@@ -167,6 +169,7 @@ class MemoryPlatform : public Platform {
   Size screen_pixels() override { return screen; }
   PixelArea work_area() override;
   int screen_dpi() override { return dpi; }
+  std::vector<Monitor> monitors() override;
   std::string program_folder() override { return folder_; }
   bool earlier_instance() override { return another_instance; }
   void set_clipboard_text(const std::string& text) override { clipboard = text; }
@@ -193,6 +196,13 @@ class MemoryPlatform : public Platform {
   // The system's frames and captions, thicker than the layout counts on, made these windows (by
   // name) taller than their bounds say by so many pixels, added at the top (Window::extra_height).
   std::map<std::string, int> extra_height;
+  // The desk's monitors, the primary first; empty: one monitor, the screen. Set through set_monitors.
+  std::vector<Monitor> monitor_list;
+  // The desk as the system reports it: the monitors, and the screen the primary one.
+  void set_monitors(std::vector<Monitor> list);
+  // The desk changes while the program runs: set_monitors, then the main window hears of it as from
+  // the system (WM_DISPLAYCHANGE).
+  void change_monitors(std::vector<Monitor> list);
   int dpi = 96;  // any scale: 96 at 100 %, 144 at 150 %, 168 at 175 %, 192 at 200 %, ...
   bool another_instance = false;
   std::string clipboard;
@@ -233,6 +243,7 @@ class MemoryPlatform : public Platform {
   std::vector<RecordedMessage> messages;
   std::vector<std::uint32_t> colour_dialog_starts;
   std::vector<std::string> pictures_loaded;
+  std::vector<Size> decodes;  // the size each decoding of a loaded picture was asked for
   bool ended = false;
   std::vector<Window*> realized;
   Window* main_window = nullptr;  // the one realized as WindowRole::Main

@@ -75,6 +75,26 @@ std::int32_t Win32Calls::RegSetValueExA(HKey hKey, const std::string& lpValueNam
   return ::RegSetValueExA(from_handle<HKEY>(hKey), lpValueName.c_str(), Reserved, dwType, lpData, cbData);
 }
 
+std::int32_t Win32Calls::RegQueryValueExA(HKey hKey, const std::string& lpValueName, std::uint32_t& lpType,
+                                          std::vector<std::uint8_t>& lpData) {
+  const HKEY key = from_handle<HKEY>(hKey);
+  DWORD type = 0, size = 0;
+  LONG r = ::RegQueryValueExA(key, lpValueName.c_str(), nullptr, &type, nullptr, &size);
+  // A desktop setting is a short text; a value that grows between the two calls is read again.
+  for (int tries = 0; r == ERROR_SUCCESS && tries < 3; ++tries) {
+    if (size > 64 * 1024) return ERROR_MORE_DATA;
+    lpData.resize(size);
+    r = ::RegQueryValueExA(key, lpValueName.c_str(), nullptr, &type, lpData.data(), &size);
+    if (r == ERROR_SUCCESS) {
+      lpData.resize(size);
+      lpType = type;
+      return ERROR_SUCCESS;
+    }
+    if (r == ERROR_MORE_DATA) r = ERROR_SUCCESS;
+  }
+  return r;
+}
+
 std::int32_t Win32Calls::RegCloseKey(HKey hKey) { return ::RegCloseKey(from_handle<HKEY>(hKey)); }
 
 }  // namespace zel::platform::win32

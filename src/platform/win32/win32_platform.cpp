@@ -192,6 +192,30 @@ PixelArea Win32Platform::work_area() {
   return {0, 0, s.width, s.height};
 }
 
+namespace {
+
+BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (GetMonitorInfoW(monitor, &info)) {
+    const RECT& r = info.rcMonitor;
+    reinterpret_cast<std::vector<Monitor>*>(data)->push_back(
+        Monitor{r.left, r.top, r.right - r.left, r.bottom - r.top, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<Monitor> Win32Platform::monitors() {
+  std::vector<Monitor> list;
+  EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&list));
+  // The primary first; without any, the screen as the system metrics give it.
+  std::stable_partition(list.begin(), list.end(), [](const Monitor& m) { return m.primary; });
+  if (list.empty()) return Platform::monitors();
+  return list;
+}
+
 std::string Win32Platform::program_folder() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {

@@ -68,6 +68,8 @@ class Win32Calls : public SystemCalls {
                              HKey& phkResult) override;
   std::int32_t RegSetValueExA(HKey hKey, const std::string& lpValueName, std::uint32_t Reserved, std::uint32_t dwType,
                               const std::uint8_t* lpData, std::uint32_t cbData) override;
+  std::int32_t RegQueryValueExA(HKey hKey, const std::string& lpValueName, std::uint32_t& lpType,
+                                std::vector<std::uint8_t>& lpData) override;
   std::int32_t RegCloseKey(HKey hKey) override;
 
  private:
@@ -83,6 +85,8 @@ class Win32Platform : public Platform {
 
   Size screen_pixels() override;
   PixelArea work_area() override;
+  // Every monitor of the desk in its own (physical) pixels, the program being per-monitor aware.
+  std::vector<Monitor> monitors() override;
   // The primary monitor's dpi as it is now: the screen the program places its windows on.
   int screen_dpi() override;
   std::string program_folder() override;

@@ -309,6 +309,9 @@ LRESULT WindowPeer::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DPICHANGED:
       dpi_changed(LOWORD(wp), reinterpret_cast<const RECT*>(lp));
       return 0;
+    case WM_DISPLAYCHANGE:
+      if (is_main()) window_.system_display_changed();
+      break;
     case WM_QUERYENDSESSION:
       return TRUE;
     case WM_ENDSESSION:

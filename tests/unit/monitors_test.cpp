@@ -1,0 +1,330 @@
+// The wallpaper on a desk of several monitors: each monitor shows the picture composed for it, and
+// the desk changing while the program runs.
+#include <algorithm>
+
+#include "harness.h"
+#include "platform/codecs/decoders.h"
+#include "platform/resample.h"
+
+namespace zel::test {
+namespace {
+
+using platform::Monitor;
+
+constexpr std::uint32_t kRed = 0x0000FF, kBlue = 0xFF0000;
+const std::string kDesktop = "HKCU\\Control Panel\\Desktop";
+
+std::vector<std::uint8_t> sz(const std::string& text) {
+  std::vector<std::uint8_t> b(text.begin(), text.end());
+  b.push_back(0);
+  return b;
+}
+
+// The desk's bounding box relative to the primary's top-left corner: Windows tiles the bitmap from
+// there, so desk pixel (X, Y) shows bitmap pixel (X mod width, Y mod height).
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+Box box_of(const std::vector<Monitor>& monitors) {
+  Box b;
+  for (const Monitor& m : monitors) {
+    b.left = std::min(b.left, m.left);
+    b.top = std::min(b.top, m.top);
+    b.right = std::max(b.right, m.left + m.width);
+    b.bottom = std::max(b.bottom, m.top + m.height);
+  }
+  return b;
+}
+int wrap(int v, int period) { return ((v % period) + period) % period; }
+
+class MonitorsTest : public ProgramTest {
+ protected:
+  std::vector<std::uint8_t> bitmap() const { return read_bytes(data("zel_vazu.bmp")); }
+  std::vector<std::uint8_t> registry(const std::string& name) { return sys.memory_calls().registry[kDesktop][name]; }
+  // Each monitor's pixels, read from the bitmap as tiling shows them.
+  std::uint32_t shown(const std::vector<std::uint8_t>& b, const Monitor& m, int u, int v) {
+    return bmp_pixel(b, wrap(m.left + u, bmp_width(b)), wrap(m.top + v, bmp_height(b)));
+  }
+};
+
+// Every monitor shows the flat picture where a screen of its size would have it and the margin
+// colour around; the bitmap's pixels no monitor shows are the margin colour.
+struct DeskCase {
+  const char* what;
+  std::vector<Monitor> monitors;  // the primary at (0, 0)
+  int pw, ph;
+  bool fit;
+};
+
+class DeskCompositionTest : public MonitorsTest, public ::testing::WithParamInterface<DeskCase> {};
+
+TEST_P(DeskCompositionTest, EachMonitorShowsThePictureComposedForIt) {
+  const DeskCase& c = GetParam();
+  earlier_run();
+  picture("p.bmp", c.pw, c.ph, kRed);
+  sys.set_monitors(c.monitors);
+  auto& z = make();
+  z.bg_col = kBlue;
+  z.form1.set_fit_on(c.fit);
+  z.vazu_c();
+  const auto b = bitmap();
+  const Box box = box_of(c.monitors);
+  ASSERT_EQ(bmp_width(b), box.right - box.left) << c.what;
+  ASSERT_EQ(bmp_height(b), box.bottom - box.top) << c.what;
+  std::vector<bool> on_a_monitor(static_cast<std::size_t>(bmp_width(b)) * bmp_height(b));
+  for (const Monitor& m : c.monitors) {
+    const platform::PictureRect r = platform::picture_rect(m.width, m.height, c.pw, c.ph, c.fit);
+    const platform::PixelSpan xs = platform::covered_pixels(r.x, r.w, m.width);
+    const platform::PixelSpan ys = platform::covered_pixels(r.y, r.h, m.height);
+    for (int v = 0; v < m.height; ++v) {
+      for (int u = 0; u < m.width; ++u) {
+        const bool inside = u >= xs.begin && u < xs.end && v >= ys.begin && v < ys.end;
+        ASSERT_EQ(shown(b, m, u, v), inside ? kRed : kBlue)
+            << c.what << ": monitor at " << m.left << "," << m.top << ", pixel " << u << "," << v;
+        on_a_monitor[static_cast<std::size_t>(wrap(m.top + v, bmp_height(b))) * bmp_width(b) +
+                     wrap(m.left + u, bmp_width(b))] = true;
+      }
+    }
+  }
+  for (int y = 0; y < bmp_height(b); ++y) {
+    for (int x = 0; x < bmp_width(b); ++x) {
+      if (!on_a_monitor[static_cast<std::size_t>(y) * bmp_width(b) + x]) {
+        ASSERT_EQ(bmp_pixel(b, x, y), kBlue) << c.what << ": uncovered " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(registry("TileWallpaper"), sz("1"));
+  EXPECT_EQ(registry("WallpaperStyle"), sz("0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desks, DeskCompositionTest,
+    ::testing::Values(
+        DeskCase{"a lower monitor right of the primary, fitted",
+                 {{0, 0, 64, 48, true}, {64, 0, 40, 30, false}},
+                 32,
+                 16,
+                 true},
+        DeskCase{"a lower monitor right of the primary, centred and cut",
+                 {{0, 0, 64, 48, true}, {64, 0, 40, 30, false}},
+                 50,
+                 40,
+                 false},
+        DeskCase{
+            "left of the primary, negative coordinates", {{0, 0, 64, 48, true}, {-80, 0, 80, 40, false}}, 32, 16, true},
+        DeskCase{"above the primary and across its left edge",
+                 {{0, 0, 64, 48, true}, {-20, -30, 40, 30, false}},
+                 10,
+                 20,
+                 true},
+        DeskCase{"a large one left and a portrait one right of a small primary",
+                 {{0, 0, 32, 24, true}, {-64, 0, 64, 36, false}, {32, 0, 27, 48, false}},
+                 32,
+                 16,
+                 true},
+        DeskCase{"portrait monitors, a picture larger than both, centred",
+                 {{0, 0, 30, 50, true}, {30, 10, 24, 40, false}},
+                 40,
+                 60,
+                 false}));
+
+// With a BMP, which decodes at its own size whatever is asked, each monitor's part of the desk is
+// byte for byte the bitmap a screen of its size alone would get.
+TEST_F(MonitorsTest, EachMonitorsPartIsTheOneScreenCompositionOfItsSize) {
+  earlier_run();
+  const auto bytes = make_bmp(37, 23, [](int x, int y) { return static_cast<std::uint32_t>(x * 7 | (y * 11) << 8); });
+  write_bytes(folder.path() / "g.bmp", bytes);
+  const std::vector<Monitor> monitors{{0, 0, 64, 48, true}, {-50, -40, 50, 40, false}, {64, 20, 30, 44, false}};
+  sys.set_monitors(monitors);
+  auto& z = make();
+  z.bg_col = 0x336699;
+  z.form1.set_fit_on(true);
+  z.vazu_c();
+  const auto b = bitmap();
+  for (const Monitor& m : monitors) {
+    platform::Canvas alone;
+    alone.resize(m.width, m.height);
+    alone.fill(0, 0, m.width - 1, m.height - 1, 0x336699);
+    auto pic = platform::codecs::open_picture(bytes);
+    const platform::PictureRect r = platform::picture_rect(m.width, m.height, 37, 23, true);
+    ASSERT_TRUE(alone.draw(*pic, r.x, r.y, r.w, r.h));
+    for (int v = 0; v < m.height; ++v) {
+      for (int u = 0; u < m.width; ++u) {
+        const std::uint8_t* p = alone.image().row(v) + u * 3;
+        const std::uint32_t expected = p[2] | (p[1] << 8) | (p[0] << 16);
+        ASSERT_EQ(shown(b, m, u, v), expected) << "monitor at " << m.left << "," << m.top << ", " << u << "," << v;
+      }
+    }
+  }
+}
+
+TEST_F(MonitorsTest, ThePictureIsDecodedOnceForTheLargestMonitor) {
+  earlier_run();
+  picture("p.bmp", 32, 16, kRed);
+  sys.set_monitors({{0, 0, 40, 30, true}, {40, 0, 64, 48, false}, {-20, 0, 20, 40, false}});
+  auto& z = make();
+  z.form1.set_fit_on(true);
+  z.vazu_c();
+  // Fitted: 40 x 20, 64 x 32 and 20 x 10.
+  ASSERT_EQ(sys.decodes.size(), 1u);
+  EXPECT_EQ(sys.decodes[0].width, 64);
+  EXPECT_EQ(sys.decodes[0].height, 32);
+}
+
+TEST_F(MonitorsTest, OneMonitorLeavesTheStyleAloneAndTilingOff) {
+  earlier_run();
+  picture("p.bmp", 8, 8, kRed);
+  sys.memory_calls().registry[kDesktop]["WallpaperStyle"] = sz("10");
+  sys.set_monitors({{0, 0, 64, 48, true}});
+  make().vazu_c();
+  EXPECT_EQ(sys.memory_calls().reg_log,
+            (std::vector<std::string>{"open Control Panel\\Desktop", "set TileWallpaper", "close"}));
+  EXPECT_EQ(registry("TileWallpaper"), sz("0"));
+  EXPECT_EQ(registry("WallpaperStyle"), sz("10"));
+  EXPECT_EQ(bmp_width(bitmap()), 64);
+  EXPECT_EQ(bmp_height(bitmap()), 48);
+}
+
+// The user's style ("10", fill) gives way to "0" while the desk has several monitors and comes
+// back with one; tiling goes on and off with it, and the style is written before the wallpaper is
+// handed over.
+TEST_F(MonitorsTest, TheUsersStyleComesBackWhenTheDeskIsOneMonitorAgain) {
+  earlier_run();
+  picture("p.bmp", 8, 8, kRed);
+  auto& calls = sys.memory_calls();
+  calls.registry[kDesktop]["WallpaperStyle"] = sz("10");
+  sys.set_monitors({{0, 0, 64, 48, true}, {64, 0, 64, 48, false}});
+  auto& z = start();
+  EXPECT_EQ(registry("WallpaperStyle"), sz("0"));
+  EXPECT_EQ(registry("TileWallpaper"), sz("1"));
+  const auto style_set = std::find(calls.reg_log.begin(), calls.reg_log.end(), "set WallpaperStyle");
+  const auto tile_set = std::find(calls.reg_log.begin(), calls.reg_log.end(), "set TileWallpaper");
+  EXPECT_LT(style_set, tile_set);
+  EXPECT_EQ(calls.log.back(), "SystemParametersInfoA");
+
+  z.vazu_c();  // a second change keeps the user's style, not the program's "0"
+  sys.change_monitors({{0, 0, 64, 48, true}});
+  z.Timer3.user_tick();
+  EXPECT_EQ(registry("WallpaperStyle"), sz("10"));
+  EXPECT_EQ(registry("TileWallpaper"), sz("0"));
+  EXPECT_EQ(bmp_width(bitmap()), 64);
+
+  // Once put back, later changes on one monitor leave it alone again.
+  calls.reg_log.clear();
+  z.vazu_c();
+  EXPECT_EQ(calls.reg_log, (std::vector<std::string>{"open Control Panel\\Desktop", "set TileWallpaper", "close"}));
+}
+
+class DisplayChangeTest : public MonitorsTest {
+ protected:
+  const std::vector<Monitor> two{{0, 0, 64, 48, true}, {64, 0, 40, 30, false}};
+  const std::vector<Monitor> three{{0, 0, 64, 48, true}, {64, 0, 40, 30, false}, {-30, 0, 30, 40, false}};
+
+  zel_vazu& started() {
+    earlier_run();
+    picture("a.bmp", 16, 8, kRed);
+    picture("b.bmp", 8, 16, kBlue);
+    return start();
+  }
+};
+
+TEST_F(DisplayChangeTest, TheCurrentPictureIsComposedAgainWithoutMovingOnOrWritingTheSettings) {
+  auto& z = started();
+  const std::int32_t position = z.i;
+  const std::string current = sys.pictures_loaded.back();
+  const auto settings = read_bytes(data("zel_vazu.dat"));
+  const int writes = sys.posix_files().writes;
+  const std::size_t wallpapers = sys.memory_calls().wallpaper.size();
+  const std::size_t messages = sys.messages.size();
+
+  sys.change_monitors(two);
+  EXPECT_TRUE(z.Timer3.enabled());
+  EXPECT_EQ(bmp_width(bitmap()), 64) << "composed at the tick, not inside the system's message";
+  z.Timer3.user_tick();
+
+  EXPECT_FALSE(z.Timer3.enabled());
+  EXPECT_EQ(bmp_width(bitmap()), 104);
+  EXPECT_EQ(bmp_height(bitmap()), 48);
+  EXPECT_EQ(z.i, position);
+  EXPECT_EQ(sys.pictures_loaded.back(), current);
+  EXPECT_EQ(sys.posix_files().writes, writes + 1) << "the bitmap only";
+  EXPECT_EQ(read_bytes(data("zel_vazu.dat")), settings);
+  EXPECT_EQ(sys.memory_calls().wallpaper.size(), wallpapers + 1);
+  EXPECT_EQ(registry("TileWallpaper"), sz("1"));
+  EXPECT_EQ(sys.messages.size(), messages);
+}
+
+TEST_F(DisplayChangeTest, ABurstOfDisplayMessagesEndsInOneComposition) {
+  auto& z = started();
+  const int writes = sys.posix_files().writes;
+  const std::size_t loads = sys.pictures_loaded.size();
+  sys.change_monitors(two);
+  sys.change_monitors(three);
+  sys.change_monitors(three);
+  z.Timer3.user_tick();
+  z.Timer3.user_tick();
+  EXPECT_EQ(sys.posix_files().writes, writes + 1);
+  EXPECT_EQ(sys.pictures_loaded.size(), loads + 1);
+  EXPECT_EQ(bmp_width(bitmap()), 134);
+  // A message that leaves the monitors as they were (another colour depth) composes nothing.
+  sys.change_monitors(three);
+  z.Timer3.user_tick();
+  EXPECT_EQ(sys.posix_files().writes, writes + 1);
+}
+
+TEST_F(DisplayChangeTest, WhileABoxIsOpenTheCompositionWaitsForTheFirstTickAfterIt) {
+  auto& z = started();
+  const int writes = sys.posix_files().writes;
+  sys.answers.push_back(platform::MsgResult::Cancel);
+  sys.while_open = [&] {
+    sys.change_monitors(two);
+    z.Timer3.user_tick();
+    z.Timer3.user_tick();
+  };
+  z.quit_requested();
+  EXPECT_EQ(sys.posix_files().writes, writes) << "nothing composed inside the box";
+  EXPECT_TRUE(z.Timer3.enabled());
+  z.Timer3.user_tick();
+  EXPECT_EQ(sys.posix_files().writes, writes + 1);
+  EXPECT_EQ(bmp_width(bitmap()), 104);
+}
+
+TEST_F(DisplayChangeTest, WithoutAPictureOnTheDesktopOrWithItGoneNothingHappens) {
+  earlier_run();
+  auto& z = start();  // no picture: the message, no wallpaper
+  const std::size_t messages = sys.messages.size();
+  sys.change_monitors(two);
+  z.Timer3.user_tick();
+  EXPECT_EQ(sys.messages.size(), messages);
+  EXPECT_TRUE(sys.memory_calls().wallpaper.empty());
+
+  picture("a.bmp", 16, 8, kRed);
+  z.vazu_c();
+  std::filesystem::remove(folder.path() / "a.bmp");
+  const auto before = bitmap();
+  sys.change_monitors(three);
+  z.Timer3.user_tick();
+  EXPECT_EQ(bitmap(), before);
+  EXPECT_EQ(sys.messages.size(), messages);
+  EXPECT_EQ(sys.memory_calls().wallpaper.size(), 1u);
+}
+
+// The dialog and the memo window stand at the primary monitor's corner whatever lies left of or
+// above it.
+TEST_F(MonitorsTest, TheWindowsArePlacedOnThePrimaryMonitor) {
+  earlier_run();
+  sys.screen = {1920, 1080};
+  auto& z = start();
+  const platform::Bounds dialog = sys.pixels(z.form1.window), memo = sys.pixels(z.memo.window);
+  sys.change_monitors({{0, 0, 1920, 1080, true}, {-2560, -400, 2560, 1440, false}, {1920, 0, 1080, 1920, false}});
+  z.Timer3.user_tick();
+  z.form1.place();
+  z.memo.place();
+  EXPECT_EQ(sys.pixels(z.form1.window).left, dialog.left);
+  EXPECT_EQ(sys.pixels(z.form1.window).top, dialog.top);
+  EXPECT_EQ(sys.pixels(z.memo.window).left, memo.left);
+  EXPECT_EQ(sys.pixels(z.memo.window).top, memo.top);
+}
+
+}  // namespace
+}  // namespace zel::test
