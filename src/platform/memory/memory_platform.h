@@ -18,6 +18,23 @@
 
 namespace zel::platform::memory {
 
+// The system calls behind the file operations, each of which a test may make fail.
+enum class FileCall {
+  Open,        // a file opened for reading
+  Stat,        // its size asked (fstat)
+  Read,        // its bytes read
+  Create,      // the temporary file of a write created
+  Write,       // bytes written to it
+  Flush,       // flushed to the disk (fsync)
+  Close,       // closed
+  Rename,      // renamed over the target
+  MakeFolder,  // mkdir
+  OpenFolder,  // a folder opened for listing
+  NextEntry,   // its next entry read (readdir)
+  EntryStat,   // a listed entry's kind asked (stat)
+  Exists,      // stat of a path
+};
+
 // Real files under a POSIX folder, with injectable failures.
 class PosixFiles : public Files {
  public:
@@ -39,9 +56,18 @@ class PosixFiles : public Files {
   // the files happens between the listing and what follows it.
   std::function<void(const std::string&)> after_list;
   // Each file is flushed to the disk before it is renamed over the target; a benchmark clears this
-  // to time the rest of the write on its own.
+  // to time the rest of the write on its own, a test that fails the calls in turn to run quickly
+  // (the flush still counts as a call that may fail).
   bool flush_to_disk = true;
   int writes = 0;
+  // Asked before each system call with the call and the program's path it serves (the folder, for
+  // a listing's calls): an answer other than 0 is the error (errno) with which the call fails
+  // instead of being made.
+  std::function<int(FileCall, const std::string&)> fault;
+
+ private:
+  // True, with errno set, when the test makes this call fail.
+  bool injected(FileCall call, const std::string& path) const;
 };
 
 struct RecordedMessage {
