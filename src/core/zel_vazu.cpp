@@ -75,7 +75,7 @@ void zel_vazu::start() {
   if (!running_) return;
   load_txt();
   if (!running_) return;
-  memo_loaded_ = true;
+  memo_loaded_ = !memo_unreadable_;
   if (!memo.Text1.text().empty()) memo.open();
 }
 
@@ -89,7 +89,7 @@ void zel_vazu::unload() {
   if (!running_) return;
   running_ = false;
   save_dat();
-  if (memo_loaded_) save_txt();
+  if (may_save_memo()) save_txt();
   sys.calls().Shell_NotifyIconA(platform::NIM_DELETE, tray_record);
   sys.end_program();
 }

@@ -71,6 +71,10 @@ class zel_vazu {
   void load_txt();   // the memo from its file
   void copy_txt();   // the memo file's automatic backup, at every start
   void copy2_txt();  // today's dated copy of the memo
+  // Whether the text box may be saved over the memo file: it holds the file's text (or there was no
+  // file), or the user wrote something into it. An empty box over a memo that was never loaded, or
+  // could not be read, would wipe the memo.
+  bool may_save_memo() const { return memo_loaded_ || !memo.Text1.text().empty(); }
 
   // Settings file.
   void save_dat();
@@ -133,6 +137,8 @@ class zel_vazu {
   bool running_ = false;
   // The memo text box holds the memo file's text: the start got past loading it.
   bool memo_loaded_ = false;
+  // The memo file was there at the start but could not be read.
+  bool memo_unreadable_ = false;
   // The picture now on the desktop, and the desk it was composed for.
   std::string current_picture_;
   std::vector<platform::Monitor> composed_for_;

@@ -80,7 +80,7 @@ void cal::open_from_tray() {
 }
 
 void cal::Command1_Click() {
-  main_.save_txt();
+  if (main_.may_save_memo()) main_.save_txt();
   window.hide();
 }
 

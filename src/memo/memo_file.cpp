@@ -35,7 +35,11 @@ void zel_vazu::save_txt() {
 
 void zel_vazu::load_txt() {
   std::vector<std::uint8_t> bytes;
-  if (!sys.files().read(data_folder() + kMemoFile, bytes)) {
+  const std::string path = data_folder() + kMemoFile;
+  if (!sys.files().read(path, bytes)) {
+    // A memo file that is there but could not be read (another program holds it, a read error)
+    // is still the user's memo: the empty text box must not be saved over it.
+    memo_unreadable_ = sys.files().exists(path);
     tell(sys, "メモのロードに失敗しました\r\nバックアップファイルを確認してください");
     return;
   }

@@ -45,6 +45,40 @@ class MemoFileTest : public ProgramTest {
   }
 };
 
+// A memo file that is there but cannot be read at the start (another program holds it) stays the
+// user's memo: neither the quit nor closing the empty memo window writes over it; a text the user
+// writes is saved as usual.
+TEST_F(MemoFileTest, AMemoThatCouldNotBeReadIsNotSavedOverUnlessTheUserWritesOne) {
+  const std::string memo = "\"大事なメモ\"\r\n";
+  const std::string path = folder.str() + "\\zel\\zeltxt.dat";
+  struct Case {
+    const char* why;
+    bool typed;
+    bool close_window;
+  };
+  for (const Case c : {Case{"quit", false, false}, Case{"window closed, then quit", false, true},
+                       Case{"a text typed, window closed", true, true}}) {
+    SCOPED_TRACE(c.why);
+    memo_file(memo);
+    sys.posix_files().fault = [&](platform::memory::FileCall call, const std::string& p) {
+      return call == platform::memory::FileCall::Open && p == path ? EACCES : 0;
+    };
+    auto& z = start();
+    sys.posix_files().fault = nullptr;
+    EXPECT_EQ(message_texts(), (std::vector<std::string>{kBackupFailed, kLoadFailed}));
+    if (c.typed) z.memo.Text1.user_edit("新しいメモ", 0, 0);
+    if (c.close_window) z.memo.Command1.user_click();
+    app->unload();
+    if (c.typed) {
+      EXPECT_EQ(memo_record::decode(sys, read_bytes(data("zeltxt.dat"))), "新しいメモ");
+    } else {
+      EXPECT_EQ(file("zeltxt.dat"), memo);
+    }
+    sys.messages.clear();
+    sys.ended = false;
+  }
+}
+
 TEST_F(MemoFileTest, AStartWithoutAMemoFileReportsBackupThenLoadAndStaysClosed) {
   auto& z = start();
   EXPECT_EQ(message_texts(), (std::vector<std::string>{kBackupFailed, kLoadFailed}));
