@@ -27,8 +27,18 @@ void Image::resize(int w, int h) {
   w = std::max(w, 0);
   h = std::max(h, 0);
   // std::vector keeps its capacity when it shrinks, so a canvas of the same or a smaller size
-  // allocates nothing. When the memory cannot be had the image stays as it was.
-  data.resize(static_cast<std::size_t>(stride_for(w)) * h);
+  // allocates nothing. A larger one takes exactly its size: growing the vector itself would double
+  // its capacity, and a desk's canvas grown by a few rows would hold twice its memory for good. When
+  // the memory cannot be had the image stays as it was.
+  const std::size_t bytes = static_cast<std::size_t>(stride_for(w)) * h;
+  if (bytes > data.capacity()) {
+    std::vector<std::uint8_t> larger;
+    larger.reserve(bytes);
+    larger.resize(bytes);
+    data.swap(larger);
+  } else {
+    data.resize(bytes);
+  }
   width = w;
   height = h;
 }
