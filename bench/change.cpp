@@ -4,7 +4,7 @@
 #include <chrono>
 #include <span>
 
-#include "platform/codecs/decoders.h"
+#include "picture/codecs/decoders.h"
 
 namespace zel::bench {
 namespace {
@@ -14,12 +14,12 @@ using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 // Hands decoding through to the real picture and times it, so the draw's own work is known.
-class TimedPicture : public platform::LoadedPicture {
+class TimedPicture : public picture::LoadedPicture {
  public:
-  explicit TimedPicture(platform::LoadedPicture& p) : p_(p) {}
+  explicit TimedPicture(picture::LoadedPicture& p) : p_(p) {}
   int width() const override { return p_.width(); }
   int height() const override { return p_.height(); }
-  bool decode(int want_w, int want_h, platform::Pixels& out) override {
+  bool decode(int want_w, int want_h, picture::Pixels& out) override {
     const auto t0 = Clock::now();
     const bool ok = p_.decode(want_w, want_h, out);
     seconds += since(t0);
@@ -28,7 +28,7 @@ class TimedPicture : public platform::LoadedPicture {
   double seconds = 0;
 
  private:
-  platform::LoadedPicture& p_;
+  picture::LoadedPicture& p_;
 };
 
 }  // namespace
@@ -47,12 +47,12 @@ bool Changer::change(const std::string& picture, const std::string& bitmap, int 
   StageTimes t;
   auto t0 = Clock::now();
   if (!files_.read(picture, bytes_)) return false;
-  auto loaded = platform::codecs::open_picture(std::move(bytes_));
+  auto loaded = picture::codecs::open_picture(std::move(bytes_));
   bytes_ = {};
   if (!loaded) return false;
   t.read = since(t0);
 
-  const platform::PictureRect at = platform::picture_rect(screen_w, screen_h, loaded->width(), loaded->height(), fit);
+  const picture::PictureRect at = picture::picture_rect(screen_w, screen_h, loaded->width(), loaded->height(), fit);
 
   t0 = Clock::now();
   canvas_.resize(screen_w, screen_h);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "picture/picture.h"
 #include "platform/memory/memory_platform.h"
-#include "platform/picture.h"
 
 namespace zel::bench {
 
@@ -26,13 +26,13 @@ class Changer {
   bool change(const std::string& picture, const std::string& bitmap, int screen_w, int screen_h, bool fit,
               Sync sync = Sync::Fsync, StageTimes* times = nullptr);
 
-  platform::Canvas& canvas() { return canvas_; }
+  picture::Canvas& canvas() { return canvas_; }
 
   // The bitmap written the program's way (with fsync) or without flushing to the disk.
   bool write_bitmap(const std::string& bitmap, Sync sync);
 
  private:
-  platform::Canvas canvas_;
+  picture::Canvas canvas_;
   platform::memory::PosixFiles files_;
   std::vector<std::uint8_t> bytes_;
 };

@@ -19,7 +19,7 @@
 #include "bench/bench_pictures.h"
 #include "bench/change.h"
 #include "core/zel_vazu.h"
-#include "platform/codecs/decoders.h"
+#include "picture/codecs/decoders.h"
 #include "platform/memory/memory_platform.h"
 
 namespace {
@@ -66,19 +66,19 @@ void change_bench(benchmark::State& state, std::string picture, Screen screen, b
 }
 
 // A decoded picture handed to the canvas again and again: the resampling and composing alone.
-class Decoded : public zel::platform::LoadedPicture {
+class Decoded : public zel::picture::LoadedPicture {
  public:
-  Decoded(zel::platform::Pixels px, int w, int h) : px_(std::move(px)), w_(w), h_(h) {}
+  Decoded(zel::picture::Pixels px, int w, int h) : px_(std::move(px)), w_(w), h_(h) {}
   int width() const override { return w_; }
   int height() const override { return h_; }
-  bool decode(int, int, zel::platform::Pixels& out) override {
+  bool decode(int, int, zel::picture::Pixels& out) override {
     // Copied the first time only: the resampling is what is measured.
     if (out.width != px_.width || out.height != px_.height || out.rgb.size() != px_.rgb.size()) out = px_;
     return true;
   }
 
  private:
-  zel::platform::Pixels px_;
+  zel::picture::Pixels px_;
   int w_, h_;
 };
 
@@ -86,17 +86,17 @@ void resample_bench(benchmark::State& state, std::string picture, Screen screen)
   zel::platform::memory::PosixFiles files;
   std::vector<std::uint8_t> bytes;
   if (!files.read(picture, bytes)) return state.SkipWithError("cannot read");
-  auto loaded = zel::platform::codecs::open_picture(std::move(bytes));
+  auto loaded = zel::picture::codecs::open_picture(std::move(bytes));
   if (!loaded) return state.SkipWithError("cannot open");
-  const auto [x, y, w, h] = zel::platform::picture_rect(screen.w, screen.h, loaded->width(), loaded->height(), true);
-  zel::platform::Pixels px;
+  const auto [x, y, w, h] = zel::picture::picture_rect(screen.w, screen.h, loaded->width(), loaded->height(), true);
+  zel::picture::Pixels px;
   if (!loaded->decode(static_cast<int>(std::ceil(w - 1e-6)), static_cast<int>(std::ceil(h - 1e-6)), px)) {
     return state.SkipWithError("cannot decode");
   }
   state.SetLabel(std::to_string(px.width) + "x" + std::to_string(px.height) + " -> " + std::to_string(int(w + 0.5)) +
                  "x" + std::to_string(int(h + 0.5)));
   Decoded decoded(std::move(px), loaded->width(), loaded->height());
-  zel::platform::Canvas canvas;
+  zel::picture::Canvas canvas;
   canvas.resize(screen.w, screen.h);
   for (auto _ : state) {
     canvas.fill(0, 0, screen.w - 1, screen.h - 1, 0);

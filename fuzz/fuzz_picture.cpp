@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/codecs/decoders.h"
-#include "platform/picture.h"
+#include "picture/codecs/decoders.h"
+#include "picture/picture.h"
 
 namespace {
 
-using zel::platform::Canvas;
-using zel::platform::Pixels;
+using zel::picture::Canvas;
+using zel::picture::Pixels;
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -26,11 +26,11 @@ constexpr std::int64_t kDecodeLimit = std::int64_t{1024} * 1024;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto picture = zel::platform::codecs::open_picture(std::vector<std::uint8_t>(data, data + size));
+  auto picture = zel::picture::codecs::open_picture(std::vector<std::uint8_t>(data, data + size));
   if (!picture) return 0;
   const int w = picture->width(), h = picture->height();
-  check(w > 0 && h > 0 && w <= zel::platform::kMaxPictureSide && h <= zel::platform::kMaxPictureSide);
-  check(std::int64_t{w} * h <= zel::platform::kMaxPicturePixels);
+  check(w > 0 && h > 0 && w <= zel::picture::kMaxPictureSide && h <= zel::picture::kMaxPictureSide);
+  check(std::int64_t{w} * h <= zel::picture::kMaxPicturePixels);
   const bool small = std::int64_t{w} * h <= kOwnSizeLimit;
   // Beyond a megapixel a decode costs the fuzzer a hundred times more memory to fill per input; the
   // memory such sizes take is measured by the unit tests instead.
@@ -50,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   canvas.resize(64, 48);
   canvas.fill(0, 0, 63, 47, 0x00FF00FF);
   // Fitted to the screen with its proportions kept, and centred at its own size.
-  const auto fitted = zel::platform::picture_rect(64, 48, w, h, true);
+  const auto fitted = zel::picture::picture_rect(64, 48, w, h, true);
   canvas.draw(*picture, fitted.x, fitted.y, fitted.w, fitted.h);
   if (small) {
-    const auto own = zel::platform::picture_rect(64, 48, w, h, false);
+    const auto own = zel::picture::picture_rect(64, 48, w, h, false);
     canvas.draw(*picture, own.x, own.y, own.w, own.h);
   }
   const auto header = canvas.bmp_header();

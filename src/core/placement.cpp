@@ -4,7 +4,7 @@
 
 namespace zel {
 
-PixelRect corner_rect(const platform::Window& window, const platform::Scale& scale, int right, int bottom,
+PixelRect corner_rect(const toolkit::Window& window, const toolkit::Scale& scale, int right, int bottom,
                       const PixelRect& area) {
   const int width = scale.pixels(window.bounds().width);
   const int height = scale.pixels(window.bounds().height) + window.extra_height();
@@ -13,7 +13,7 @@ PixelRect corner_rect(const platform::Window& window, const platform::Scale& sca
   return {left, top, left + width, top + height};
 }
 
-void move_to(platform::Window& window, const platform::Scale& scale, const PixelRect& place) {
+void move_to(toolkit::Window& window, const toolkit::Scale& scale, const PixelRect& place) {
   // The bounds' top is below the rows the backend adds: the bottom edge less the laid-out height.
   const int top = place.bottom - scale.pixels(window.bounds().height);
   window.move(scale.twips(place.left), scale.twips(top));

@@ -1,11 +1,11 @@
 // Where the dialog and the memo window stand: at the screen's bottom-right corner. Their rules are
 // laid out in twips; they are worked here in the screen's own pixels, each measure converted once
-// (platform/measures.h), so that the windows' edges land where the rules put them at any scale.
+// (toolkit/measures.h), so that the windows' edges land where the rules put them at any scale.
 #pragma once
 
-#include "platform/controls.h"
-#include "platform/measures.h"
 #include "platform/platform.h"
+#include "toolkit/controls.h"
+#include "toolkit/measures.h"
 
 namespace zel {
 
@@ -18,11 +18,11 @@ using PixelRect = platform::PixelArea;
 // reach past its right or bottom edge (into the taskbar) is moved left or up by no more than that;
 // one that would then reach past its left or top edge stands on that edge instead, so that its
 // caption and its left side stay in reach even where it cannot fit whole.
-PixelRect corner_rect(const platform::Window& window, const platform::Scale& scale, int right, int bottom,
+PixelRect corner_rect(const toolkit::Window& window, const toolkit::Scale& scale, int right, int bottom,
                       const PixelRect& area);
 
 // Moves `window` to the rectangle corner_rect gave for it: its bounds take the twips of those pixels,
 // which convert back to exactly them.
-void move_to(platform::Window& window, const platform::Scale& scale, const PixelRect& place);
+void move_to(toolkit::Window& window, const toolkit::Scale& scale, const PixelRect& place);
 
 }  // namespace zel

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "core/zel_vazu.h"
-#include "platform/cp932.h"
+#include "text/cp932.h"
 
 namespace zel {
 
-std::int32_t zel_vazu::SysTrayIcon(platform::PictureHolder& GetPic, const std::string& GetTip, std::int32_t GetMode) {
+std::int32_t zel_vazu::SysTrayIcon(toolkit::PictureHolder& GetPic, const std::string& GetTip, std::int32_t GetMode) {
   platform::NotifyIconDataA rec;
   rec.cbSize = sizeof(platform::NotifyIconDataA);
   rec.hWnd = PIC.handle();
@@ -27,7 +27,7 @@ std::int32_t zel_vazu::SysTrayIcon(platform::PictureHolder& GetPic, const std::s
     // Cut on a character boundary of the code page (a lead byte must not lose its trail byte).
     std::size_t k = 0, keep = 0;
     while (k < tip.size() && k < 63) {
-      const std::size_t len = platform::cp932::char_length(tip, k);
+      const std::size_t len = text::cp932::char_length(tip, k);
       if (k + len > 63) break;
       k += len;
       keep = k;

@@ -48,14 +48,14 @@ class zel_vazu {
   std::optional<std::uint32_t> bg_col;        // the margin colour, 0x00BBGGRR; none chosen: black
 
   // Controls.
-  platform::Window window{"zel_vazu"};           // the hidden main window
-  platform::Timer Timer1{"Timer1"};              // the schedule's tick, every second while timed
-  platform::Timer Timer2{"Timer2"};              // tries the tray icon again while the shell refuses it
-  platform::PictureHolder PIC{"PIC"};            // the tray icon; the tray's notifications come to it
-  platform::PictureHolder Picture1{"Picture1"};  // the screen-sized canvas the wallpaper is made on
-  platform::PictureHolder Picture2{"Picture2"};  // the picture being drawn, only during a change
-  platform::FileList File1{"File1"};             // the pictures of the program folder, by name
-  platform::Timer Timer3{"Timer3"};              // a display change waiting to be composed for
+  toolkit::Window window{"zel_vazu"};           // the hidden main window
+  toolkit::Timer Timer1{"Timer1"};              // the schedule's tick, every second while timed
+  toolkit::Timer Timer2{"Timer2"};              // tries the tray icon again while the shell refuses it
+  toolkit::PictureHolder PIC{"PIC"};            // the tray icon; the tray's notifications come to it
+  toolkit::PictureHolder Picture1{"Picture1"};  // the screen-sized canvas the wallpaper is made on
+  toolkit::PictureHolder Picture2{"Picture2"};  // the picture being drawn, only during a change
+  toolkit::FileList File1{"File1"};             // the pictures of the program folder, by name
+  toolkit::Timer Timer3{"Timer3"};              // a display change waiting to be composed for
 
   // The other two windows, hidden until opened.
   Form1 form1;
@@ -66,7 +66,7 @@ class zel_vazu {
   void vazu_c();
   // Hands the tray the record for PIC's icon with the tip; GetMode is NIM_ADD or NIM_DELETE. The
   // shell's answer: nonzero when it took the record.
-  std::int32_t SysTrayIcon(platform::PictureHolder& GetPic, const std::string& GetTip, std::int32_t GetMode);
+  std::int32_t SysTrayIcon(toolkit::PictureHolder& GetPic, const std::string& GetTip, std::int32_t GetMode);
   void save_txt();   // the memo to its file
   void load_txt();   // the memo from its file
   void copy_txt();   // the memo file's automatic backup, at every start

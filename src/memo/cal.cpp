@@ -15,7 +15,7 @@ constexpr int kKeyT = 84;
 
 cal::cal(zel_vazu& main) : main_(main) {
   window.set_caption("メモ");
-  window.set_style({platform::Window::Border::FixedToolWindow, false, false, false, "cal"});
+  window.set_style({toolkit::Window::Border::FixedToolWindow, false, false, false, "cal"});
   window.set_bounds({0, 0, 6030, 7830});
   window.add(Text1);
   window.add(Command2);
@@ -44,7 +44,7 @@ cal::cal(zel_vazu& main) : main_(main) {
 }
 
 void cal::place() {
-  const platform::Scale scale(main_.sys.screen_dpi());
+  const toolkit::Scale scale(main_.sys.screen_dpi());
   const platform::Size screen = main_.sys.screen_pixels();
   // left = screen width - (Wm + Wm / 8), top = screen height - (Hm + Hd + Hd / 4), in twips: the
   // right edge Wm / 8 from the screen's right edge, the bottom edge on the top edge of the dialog's
@@ -89,11 +89,11 @@ void cal::Command2_Click() { main_.copy2_txt(); }
 void cal::Command3_Click() { Text1.replace_selection("★" + date_yy_mm_dd_underscored(main_.sys.now())); }
 
 bool cal::Text1_KeyDown(int key, int shift) {
-  if (key == kKeyT && shift == platform::kCtrl) {
+  if (key == kKeyT && shift == toolkit::kCtrl) {
     main_.sys.set_clipboard_text(date_yymmdd(main_.sys.now()));
     return false;  // the box does with the key what it does anyway
   }
-  if (key == kKeyReturn && shift == platform::kCtrl) {
+  if (key == kKeyReturn && shift == toolkit::kCtrl) {
     Command1_Click();
     // The box would otherwise add a line break to the text just saved and hidden.
     return true;

@@ -1,7 +1,7 @@
 // The memo window: one multi-line text, the date stamp, the dated copy and the close button.
 #pragma once
 
-#include "platform/controls.h"
+#include "toolkit/controls.h"
 
 namespace zel {
 
@@ -19,11 +19,11 @@ class cal {
   void open_from_tray();
 
   // The controls, named as the program has always named them; the end-to-end driver finds them so.
-  platform::Window window{"cal"};         // the memo window, its caption today's greeting
-  platform::TextBox Text1{"Text1"};       // the memo's text
-  platform::Button Command2{"Command2"};  // "今日のバックアップ": today's dated copy of the memo
-  platform::Button Command3{"Command3"};  // "Today": today's date stamped at the caret
-  platform::Button Command1{"Command1"};  // "閉じる": save the memo and hide the window
+  toolkit::Window window{"cal"};         // the memo window, its caption today's greeting
+  toolkit::TextBox Text1{"Text1"};       // the memo's text
+  toolkit::Button Command2{"Command2"};  // "今日のバックアップ": today's dated copy of the memo
+  toolkit::Button Command3{"Command3"};  // "Today": today's date stamped at the caret
+  toolkit::Button Command1{"Command1"};  // "閉じる": save the memo and hide the window
 
   void Command1_Click();  // save and hide
   void Command2_Click();  // the dated copy

@@ -2,7 +2,7 @@
 // quotes and characters outside the code page.
 #include "memo/memo_record.h"
 
-#include "platform/cp932.h"
+#include "text/cp932.h"
 
 #include <algorithm>
 #include <array>
@@ -161,7 +161,7 @@ std::string from_code_page(platform::Platform& sys, const std::string& ansi) {
   std::string out;
   std::size_t k = 0;
   while (k < ansi.size()) {
-    const std::size_t n = platform::cp932::char_length(ansi, k);
+    const std::size_t n = text::cp932::char_length(ansi, k);
     const auto one = sys.from_cp932(ansi.substr(k, n));
     out += one ? *one : "\xEF\xBF\xBD";
     k += n;

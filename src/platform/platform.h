@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls.h"
-#include "platform/measures.h"
-#include "platform/picture.h"
+#include "picture/picture.h"
 #include "platform/system_calls.h"
+#include "toolkit/controls.h"
+#include "toolkit/measures.h"
 
 namespace zel::platform {
 
@@ -73,7 +73,7 @@ class Platform {
 
   // Gives every control of the window (and the window) its native peer. The program names its main
   // window when it realizes it.
-  void realize(Window& window, WindowRole role = WindowRole::Secondary) { realize_window(window, role); }
+  void realize(toolkit::Window& window, WindowRole role = WindowRole::Secondary) { realize_window(window, role); }
 
   // Message box: modal, tells which button was pressed. While the session ends no box opens (it
   // would hold the sign-out up until the system gives up on the program): the text is recorded
@@ -140,7 +140,7 @@ class Platform {
   virtual std::optional<std::string> from_cp932(const std::string& cp932) = 0;
 
   // Reads a picture file's header: nullptr when it is not a picture this program can show.
-  virtual std::unique_ptr<LoadedPicture> load_picture(const std::string& path) = 0;
+  virtual std::unique_ptr<picture::LoadedPicture> load_picture(const std::string& path) = 0;
 
   virtual Files& files() = 0;
   virtual SystemCalls& calls() = 0;
@@ -149,7 +149,7 @@ class Platform {
   virtual void end_program() = 0;
 
  protected:
-  virtual void realize_window(Window& window, WindowRole role) = 0;
+  virtual void realize_window(toolkit::Window& window, WindowRole role) = 0;
   // A backend calls this before it delivers the session's end to the main window.
   void begin_session_end() { session_ending_ = true; }
   // A message that was not shown because the session ends: the backend records it where it can.

@@ -5,7 +5,7 @@
 
 namespace zel {
 
-using platform::Bounds;
+using toolkit::Bounds;
 
 namespace {
 
@@ -13,7 +13,7 @@ const std::string kTipTimer = "設定した時間で壁紙がチェンジしま�
 const std::string kTipRandom = "壁紙をランダムでチェンジします。";
 const std::string kTipFit = "画面に壁紙を自動でフィットさせます。";
 
-void lay(platform::Control& c, const std::string& caption, Bounds b, const std::string& tip) {
+void lay(toolkit::Control& c, const std::string& caption, Bounds b, const std::string& tip) {
   c.set_caption(caption);
   c.set_bounds(b);
   c.set_tooltip(tip);
@@ -23,7 +23,7 @@ void lay(platform::Control& c, const std::string& caption, Bounds b, const std::
 
 Form1::Form1(zel_vazu& main) : main_(main) {
   window.set_caption("ルポタ設定ダイアログ\u3000" + kAuthorCredit);
-  window.set_style({platform::Window::Border::FixedSingle, true, false, false, "zel_vazu"});
+  window.set_style({toolkit::Window::Border::FixedSingle, true, false, false, "zel_vazu"});
   window.set_bounds({0, 0, 7200, 1425});
 
   window.add(Frame1);
@@ -96,7 +96,7 @@ void Form1::lay_out() {
 }
 
 PixelRect Form1::place_rect() {
-  const platform::Scale scale(main_.sys.screen_dpi());
+  const toolkit::Scale scale(main_.sys.screen_dpi());
   const platform::Size screen = main_.sys.screen_pixels();
   const int w = window.bounds().width, h = window.bounds().height;
   // left = screen width - (W + W / 8), top = screen height - (H + H / 4), in twips: the right edge
@@ -107,7 +107,7 @@ PixelRect Form1::place_rect() {
                      main_.sys.work_area());
 }
 
-void Form1::place() { move_to(window, platform::Scale(main_.sys.screen_dpi()), place_rect()); }
+void Form1::place() { move_to(window, toolkit::Scale(main_.sys.screen_dpi()), place_rect()); }
 
 void Form1::open_from_tray() {
   // The user's click on the tray icon lets the program take the foreground: taken before showing,

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/placement.h"
-#include "platform/controls.h"
+#include "toolkit/controls.h"
 
 namespace zel {
 
@@ -20,26 +20,26 @@ class Form1 {
   void open_from_tray();
 
   // The controls, named as the program has always named them; the end-to-end driver finds them so.
-  platform::Window window{"Form1"};              // the settings dialog
-  platform::Frame Frame1{"Frame1"};              // "Timer chenge": the timed change's switch
-  platform::OptionButton Option1{"Option1"};     // timed change on
-  platform::OptionButton Option2{"Option2"};     // timed change off (the initial choice)
-  platform::Frame Frame2{"Frame2"};              // "Randam chenge": the random order's switch
-  platform::OptionButton Option4{"Option4"};     // random change on
-  platform::OptionButton Option3{"Option3"};     // random change off: the list in order (initial)
-  platform::Frame Frame3{"Frame3"};              // "Just fit": the fit's switch
-  platform::OptionButton Option5{"Option5"};     // fit to the screen on (initial)
-  platform::OptionButton Option6{"Option6"};     // fit off: the picture at its own size
-  platform::Button Command3{"Command3"};         // the icon button: change the wallpaper now
-  platform::PictureHolder Picture1{"Picture1"};  // the margin colour's swatch
-  platform::Button Command4{"Command4"};         // "BG color": choose the margin colour
-  platform::Button Command5{"Command5"};         // "メモ": open the memo window
-  platform::Button Command2{"Command2"};         // "閉じる": hide the dialog, the choices kept
-  platform::Button Command1{"Command1"};         // "終了": ask, then end the program
-  platform::Slider HScroll1{"HScroll1"};         // the interval of the timed change, 1 to 180 minutes
-  platform::Label Label3{"Label3"};              // the clock, "時間 hh:mm", or "--:--" while off
-  platform::Label Label2{"Label2"};              // the minutes left to the next change
-  platform::Label Label1{"Label1"};              // the interval, "N分間隔でチェンジします"
+  toolkit::Window window{"Form1"};              // the settings dialog
+  toolkit::Frame Frame1{"Frame1"};              // "Timer chenge": the timed change's switch
+  toolkit::OptionButton Option1{"Option1"};     // timed change on
+  toolkit::OptionButton Option2{"Option2"};     // timed change off (the initial choice)
+  toolkit::Frame Frame2{"Frame2"};              // "Randam chenge": the random order's switch
+  toolkit::OptionButton Option4{"Option4"};     // random change on
+  toolkit::OptionButton Option3{"Option3"};     // random change off: the list in order (initial)
+  toolkit::Frame Frame3{"Frame3"};              // "Just fit": the fit's switch
+  toolkit::OptionButton Option5{"Option5"};     // fit to the screen on (initial)
+  toolkit::OptionButton Option6{"Option6"};     // fit off: the picture at its own size
+  toolkit::Button Command3{"Command3"};         // the icon button: change the wallpaper now
+  toolkit::PictureHolder Picture1{"Picture1"};  // the margin colour's swatch
+  toolkit::Button Command4{"Command4"};         // "BG color": choose the margin colour
+  toolkit::Button Command5{"Command5"};         // "メモ": open the memo window
+  toolkit::Button Command2{"Command2"};         // "閉じる": hide the dialog, the choices kept
+  toolkit::Button Command1{"Command1"};         // "終了": ask, then end the program
+  toolkit::Slider HScroll1{"HScroll1"};         // the interval of the timed change, 1 to 180 minutes
+  toolkit::Label Label3{"Label3"};              // the clock, "時間 hh:mm", or "--:--" while off
+  toolkit::Label Label2{"Label2"};              // the minutes left to the next change
+  toolkit::Label Label1{"Label1"};              // the interval, "N分間隔でチェンジします"
 
   // The three switches by what they mean. Each frame always has exactly one of its two buttons
   // selected; selecting one runs its click handling as a user's click would.

@@ -98,10 +98,10 @@ bool zel_vazu::compose_canvas() {
   if (desk::layout(monitors).tiled) return compose_desk(monitors);
   tiled_ = false;
   const platform::Size screen = sys.screen_pixels();
-  platform::Canvas& canvas = Picture1.canvas();
+  picture::Canvas& canvas = Picture1.canvas();
   canvas.resize(screen.width, screen.height);
-  const platform::PictureRect at = platform::picture_rect(screen.width, screen.height, Picture2.picture()->width(),
-                                                          Picture2.picture()->height(), form1.fit_on());
+  const picture::PictureRect at = picture::picture_rect(screen.width, screen.height, Picture2.picture()->width(),
+                                                        Picture2.picture()->height(), form1.fit_on());
   canvas.fill(0, 0, screen.width - 1, screen.height - 1, bg_col.value_or(0));
   const bool drawn = canvas.draw(*Picture2.picture(), at.x, at.y, at.w, at.h);
   Picture2.set_picture(nullptr);
@@ -114,7 +114,7 @@ bool zel_vazu::compose_canvas() {
 bool zel_vazu::compose_desk(const std::vector<platform::Monitor>& monitors) {
   const desk::Layout desk = desk::layout(monitors);
   tiled_ = true;
-  platform::Canvas& canvas = Picture1.canvas();
+  picture::Canvas& canvas = Picture1.canvas();
   // A desk's canvas may be more than the memory at hand (a 32-bit process): the change ends there,
   // the wallpaper as it was.
   try {
@@ -125,23 +125,23 @@ bool zel_vazu::compose_desk(const std::vector<platform::Monitor>& monitors) {
     return false;
   }
   canvas.fill(0, 0, desk.width - 1, desk.height - 1, bg_col.value_or(0));
-  platform::LoadedPicture& picture = *Picture2.picture();
-  std::vector<platform::PictureRect> at(monitors.size());
+  picture::LoadedPicture& picture = *Picture2.picture();
+  std::vector<picture::PictureRect> at(monitors.size());
   double widest = 0, tallest = 0;
   for (const desk::Piece& piece : desk.pieces) {
     const platform::Monitor& m = monitors[piece.monitor];
-    at[piece.monitor] = platform::picture_rect(m.width, m.height, picture.width(), picture.height(), form1.fit_on());
+    at[piece.monitor] = picture::picture_rect(m.width, m.height, picture.width(), picture.height(), form1.fit_on());
     widest = std::max(widest, at[piece.monitor].w);
     tallest = std::max(tallest, at[piece.monitor].h);
   }
-  platform::Pixels decoded;
-  const bool drawn = platform::Canvas::decode(picture, widest, tallest, decoded);
+  picture::Pixels decoded;
+  const bool drawn = picture::Canvas::decode(picture, widest, tallest, decoded);
   Picture2.set_picture(nullptr);
   if (!drawn) return false;
   for (const desk::Piece& piece : desk.pieces) {
-    const platform::PictureRect& r = at[piece.monitor];
-    const platform::View view{piece.x - piece.from_x, piece.y - piece.from_y,     piece.from_x,
-                              piece.from_y,           piece.from_x + piece.width, piece.from_y + piece.height};
+    const picture::PictureRect& r = at[piece.monitor];
+    const picture::View view{piece.x - piece.from_x, piece.y - piece.from_y,     piece.from_x,
+                             piece.from_y,           piece.from_x + piece.width, piece.from_y + piece.height};
     canvas.draw(decoded, r.x, r.y, r.w, r.h, view);
   }
   return true;

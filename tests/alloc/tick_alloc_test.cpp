@@ -9,7 +9,7 @@
 #include <new>
 
 #include "../unit/harness.h"
-#include "platform/utf16.h"
+#include "text/utf16.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -63,22 +63,22 @@ TEST_F(TickAllocationTest, ADayOfTicksWithoutAChangeTakesNoMemory) {
 
 // A label's peer as the Win32 backend makes it: every new caption goes through its UTF-16 buffer,
 // and only a changed text would go to SetWindowTextW.
-class ConvertingPeer : public platform::ControlPeer {
+class ConvertingPeer : public toolkit::ControlPeer {
  public:
-  ConvertingPeer(platform::Control& c, std::uint32_t handle) : control_(c), handle_(handle) {
+  ConvertingPeer(toolkit::Control& c, std::uint32_t handle) : control_(c), handle_(handle) {
     buffer_.assign(c.caption());
   }
-  void changed(platform::Prop what) override {
-    if (what == platform::Prop::Caption && buffer_.assign(control_.caption())) ++handed_over;
+  void changed(toolkit::Prop what) override {
+    if (what == toolkit::Prop::Caption && buffer_.assign(control_.caption())) ++handed_over;
   }
   std::uint32_t handle() const override { return handle_; }
   const std::u16string& text() const { return buffer_.text(); }
   int handed_over = 0;
 
  private:
-  platform::Control& control_;
+  toolkit::Control& control_;
   std::uint32_t handle_;
-  platform::Utf16Buffer<char16_t> buffer_;
+  text::Utf16Buffer<char16_t> buffer_;
 };
 
 TEST_F(TickAllocationTest, TheLabelsCaptionsReachTheSystemWithoutNewMemory) {
@@ -113,13 +113,13 @@ TEST_F(TickAllocationTest, TheLabelsCaptionsReachTheSystemWithoutNewMemory) {
   EXPECT_LE(countdown_peer.handed_over - countdown_before, 181);
   // The buffers hold what the labels show.
   EXPECT_EQ(countdown_peer.text(), u"壁紙チェンジまであと少しです");
-  platform::Utf16Buffer<char16_t> want;
+  text::Utf16Buffer<char16_t> want;
   want.assign(z.form1.Label3.caption());
   EXPECT_EQ(clock_peer.text(), want.text());
 }
 
 TEST(Utf16BufferAllocation, TheSameOrANewTextOfTheUsualLengthTakesNoMemory) {
-  platform::Utf16Buffer<char16_t> b;
+  text::Utf16Buffer<char16_t> b;
   b.assign("時間 --:--");
   const long before = allocations.load();
   int changes = 0;

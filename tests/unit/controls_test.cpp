@@ -3,10 +3,10 @@
 
 #include <tuple>
 
-#include "platform/controls.h"
 #include "platform/random.h"
+#include "toolkit/controls.h"
 
-namespace zel::platform {
+namespace zel::toolkit {
 namespace {
 
 TEST(PatternTest, MatchesLikeWindows) {
@@ -181,7 +181,7 @@ TEST(WindowTest, HidingKeepsControlsAndTitleBarCloseAsksTheProgram) {
 }
 
 TEST(RandomTest, TwoReseedsFromTheSameClockReadingDoNotReplay) {
-  Random r;
+  platform::Random r;
   r.reseed(1234);
   const double a = r.next();
   r.reseed(1234);
@@ -195,4 +195,4 @@ TEST(RandomTest, TwoReseedsFromTheSameClockReadingDoNotReplay) {
 }
 
 }  // namespace
-}  // namespace zel::platform
+}  // namespace zel::toolkit

@@ -22,7 +22,7 @@ TEST_F(DialogTest, CaptionsTooltipsAndStyle) {
   // The places are checked by the layout's rules and its key numbers (layout_test.cpp); the texts
   // here.
   struct Row {
-    platform::Control* c;
+    toolkit::Control* c;
     const char* caption;
     const char* tip;
   } rows[] = {
@@ -153,7 +153,7 @@ struct Choices {
 Choices choices(const Form1& f) { return {f.timer_on(), f.random_change_on(), f.fit_on()}; }
 
 std::string focused_name(const platform::memory::MemoryPlatform& sys) {
-  const platform::Control* c = sys.focused_control();
+  const toolkit::Control* c = sys.focused_control();
   return c ? c->name() : "(none)";
 }
 
@@ -180,11 +180,11 @@ TEST_F(DialogTest, TabRoundTheDialogStopsAtEachFramesSelectedButtonAndChangesNoC
     // Twice round forward, then twice back.
     std::vector<std::string> seen, back;
     for (std::size_t k = 0; k < 2 * round.size(); ++k) {
-      sys.press_key(platform::kKeyTab);
+      sys.press_key(toolkit::kKeyTab);
       seen.push_back(focused_name(sys));
     }
     for (std::size_t k = 0; k < 2 * round.size(); ++k) {
-      sys.press_key(platform::kKeyTab, platform::kShift);
+      sys.press_key(toolkit::kKeyTab, toolkit::kShift);
       back.push_back(focused_name(sys));
     }
     std::vector<std::string> want = round;
@@ -205,8 +205,8 @@ TEST_F(DialogTest, ArrowKeysMoveWithinTheFrameAndSelectAsAClickWould) {
   auto& z = start();
   auto& f = z.form1;
   sys.tray_mouse(0x204);
-  sys.press_key(platform::kKeyTab);
-  sys.press_key(platform::kKeyTab);
+  sys.press_key(toolkit::kKeyTab);
+  sys.press_key(toolkit::kKeyTab);
   ASSERT_EQ(focused_name(sys), "Option2");
   // Right and down go to the next button, left and up to the previous one, round the pair; each
   // selects the button it reaches, with its click handling.
@@ -214,11 +214,11 @@ TEST_F(DialogTest, ArrowKeysMoveWithinTheFrameAndSelectAsAClickWould) {
     int key;
     const char* lands;
     bool timer;
-  } steps[] = {{platform::kKeyRight, "Option1", true},
-               {platform::kKeyRight, "Option2", false},
-               {platform::kKeyUp, "Option1", true},
-               {platform::kKeyDown, "Option2", false},
-               {platform::kKeyLeft, "Option1", true}};
+  } steps[] = {{toolkit::kKeyRight, "Option1", true},
+               {toolkit::kKeyRight, "Option2", false},
+               {toolkit::kKeyUp, "Option1", true},
+               {toolkit::kKeyDown, "Option2", false},
+               {toolkit::kKeyLeft, "Option1", true}};
   for (const auto& step : steps) {
     sys.press_key(step.key);
     EXPECT_EQ(focused_name(sys), step.lands);
@@ -228,14 +228,14 @@ TEST_F(DialogTest, ArrowKeysMoveWithinTheFrameAndSelectAsAClickWould) {
   }
   // The other frames keep their choices; Tab leaves the frame at the button now selected.
   EXPECT_EQ(choices(f), (Choices{true, false, true}));
-  sys.press_key(platform::kKeyTab);
+  sys.press_key(toolkit::kKeyTab);
   EXPECT_EQ(focused_name(sys), "Option3");
-  sys.press_key(platform::kKeyTab, platform::kShift);
+  sys.press_key(toolkit::kKeyTab, toolkit::kShift);
   EXPECT_EQ(focused_name(sys), "Option1");
-  sys.press_key(platform::kKeyTab, platform::kShift);
+  sys.press_key(toolkit::kKeyTab, toolkit::kShift);
   EXPECT_EQ(focused_name(sys), "HScroll1");
   // An arrow key on a control that is no option button moves nothing here.
-  sys.press_key(platform::kKeyRight);
+  sys.press_key(toolkit::kKeyRight);
   EXPECT_EQ(focused_name(sys), "HScroll1");
   EXPECT_EQ(choices(f), (Choices{true, false, true}));
 }

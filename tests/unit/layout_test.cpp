@@ -12,10 +12,10 @@
 namespace zel::test {
 namespace {
 
-using platform::Bounds;
-using platform::Control;
-using platform::Kind;
-using platform::Window;
+using toolkit::Bounds;
+using toolkit::Control;
+using toolkit::Kind;
+using toolkit::Window;
 
 int right(const Bounds& b) { return b.left + b.width; }
 int bottom(const Bounds& b) { return b.top + b.height; }
@@ -97,8 +97,8 @@ TEST_F(LayoutTest, BothWindowsKeepTheRules) {
 TEST_F(LayoutTest, EachSwitchHasOnThenOffInItsOwnFrame) {
   auto& f = start().form1;
   struct Switch {
-    const platform::Frame* frame;
-    const platform::OptionButton *on, *off;
+    const toolkit::Frame* frame;
+    const toolkit::OptionButton *on, *off;
   } switches[] = {
       {&f.Frame1, &f.Option1, &f.Option2}, {&f.Frame2, &f.Option4, &f.Option3}, {&f.Frame3, &f.Option5, &f.Option6}};
   for (const auto& s : switches) {
@@ -158,10 +158,10 @@ TEST(LayoutRulesTest, CatchAControlOutOfPlace) {
     SCOPED_TRACE(f.what);
     Window w("w");
     w.set_bounds({0, 0, 1500, 1000});
-    platform::Label label("label");
-    platform::Button button("button");
-    platform::Frame frame("frame");
-    platform::OptionButton on("on"), off("off");
+    toolkit::Label label("label");
+    toolkit::Button button("button");
+    toolkit::Frame frame("frame");
+    toolkit::OptionButton on("on"), off("off");
     w.add(label);
     w.add(button);
     w.add(frame);

@@ -21,7 +21,7 @@ TEST_F(MemoWindowTest, TextsStyleAndTheButtonsBelowTheText) {
   auto& z = make();
   auto& m = z.memo;
   EXPECT_EQ(m.window.caption(), "メモ");
-  EXPECT_EQ(m.window.style().border, platform::Window::Border::FixedToolWindow);
+  EXPECT_EQ(m.window.style().border, toolkit::Window::Border::FixedToolWindow);
   EXPECT_FALSE(m.window.style().control_box);  // no close box: only 閉じる and Ctrl+Enter close it
   EXPECT_FALSE(m.window.style().min_button);
   EXPECT_FALSE(m.window.style().max_button);
@@ -35,7 +35,7 @@ TEST_F(MemoWindowTest, TextsStyleAndTheButtonsBelowTheText) {
   // The places are checked by the layout's rules and its key numbers (layout_test.cpp); the order
   // of the buttons along the bottom and the texts here.
   struct Case {
-    platform::Control* control;
+    toolkit::Control* control;
     std::string caption, tooltip;
   } cases[] = {
       {&m.Text1, "", ""},
@@ -150,9 +150,9 @@ TEST_F(MemoWindowTest, ClosingSavesThenHidesAndKeepsTextAndSelection) {
 
 // The box's key-down handler: which keys do something, and which are kept from the box.
 TEST_F(MemoWindowTest, OnlyCtrlTAndCtrlEnterDoAnything) {
-  using platform::kAlt;
-  using platform::kCtrl;
-  using platform::kShift;
+  using toolkit::kAlt;
+  using toolkit::kCtrl;
+  using toolkit::kShift;
   struct Case {
     const char* name;
     int key, shift;
@@ -196,7 +196,7 @@ TEST_F(MemoWindowTest, CtrlEnterSavesTheTextWithoutALineBreak) {
   auto& z = start();
   z.form1.Command5.user_click();
   z.memo.Text1.user_edit("done", 4, 0);
-  EXPECT_TRUE(z.memo.Text1.user_key_down(13, platform::kCtrl));
+  EXPECT_TRUE(z.memo.Text1.user_key_down(13, toolkit::kCtrl));
   EXPECT_FALSE(z.memo.window.visible());
   EXPECT_EQ(memo_file(), "\"done\"\r\n");
 }
@@ -213,7 +213,7 @@ TEST_F(MemoWindowTest, TheClipboardDateHasSixDigits) {
   auto& z = start();
   for (const auto& c : cases) {
     sys.clock = c.clock;
-    z.memo.Text1.user_key_down(84, platform::kCtrl);
+    z.memo.Text1.user_key_down(84, toolkit::kCtrl);
     EXPECT_EQ(sys.clipboard, c.yymmdd);
   }
 }

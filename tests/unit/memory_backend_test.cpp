@@ -9,6 +9,12 @@
 #include "platform/memory/memory_platform.h"
 
 namespace zel::test {
+
+using toolkit::Button;
+using toolkit::Frame;
+using toolkit::OptionButton;
+using toolkit::Window;
+
 namespace {
 
 using namespace zel::platform;

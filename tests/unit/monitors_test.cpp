@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "harness.h"
-#include "platform/codecs/decoders.h"
-#include "platform/resample.h"
+#include "picture/codecs/decoders.h"
+#include "picture/resample.h"
 
 namespace zel::test {
 namespace {
@@ -73,9 +73,9 @@ TEST_P(DeskCompositionTest, EachMonitorShowsThePictureComposedForIt) {
   ASSERT_EQ(bmp_height(b), box.bottom - box.top) << c.what;
   std::vector<bool> on_a_monitor(static_cast<std::size_t>(bmp_width(b)) * bmp_height(b));
   for (const Monitor& m : c.monitors) {
-    const platform::PictureRect r = platform::picture_rect(m.width, m.height, c.pw, c.ph, c.fit);
-    const platform::PixelSpan xs = platform::covered_pixels(r.x, r.w, m.width);
-    const platform::PixelSpan ys = platform::covered_pixels(r.y, r.h, m.height);
+    const picture::PictureRect r = picture::picture_rect(m.width, m.height, c.pw, c.ph, c.fit);
+    const picture::PixelSpan xs = picture::covered_pixels(r.x, r.w, m.width);
+    const picture::PixelSpan ys = picture::covered_pixels(r.y, r.h, m.height);
     for (int v = 0; v < m.height; ++v) {
       for (int u = 0; u < m.width; ++u) {
         const bool inside = u >= xs.begin && u < xs.end && v >= ys.begin && v < ys.end;
@@ -142,11 +142,11 @@ TEST_F(MonitorsTest, EachMonitorsPartIsTheOneScreenCompositionOfItsSize) {
   z.vazu_c();
   const auto b = bitmap();
   for (const Monitor& m : monitors) {
-    platform::Canvas alone;
+    picture::Canvas alone;
     alone.resize(m.width, m.height);
     alone.fill(0, 0, m.width - 1, m.height - 1, 0x336699);
-    auto pic = platform::codecs::open_picture(bytes);
-    const platform::PictureRect r = platform::picture_rect(m.width, m.height, 37, 23, true);
+    auto pic = picture::codecs::open_picture(bytes);
+    const picture::PictureRect r = picture::picture_rect(m.width, m.height, 37, 23, true);
     ASSERT_TRUE(alone.draw(*pic, r.x, r.y, r.w, r.h));
     for (int v = 0; v < m.height; ++v) {
       for (int u = 0; u < m.width; ++u) {
@@ -315,7 +315,7 @@ TEST_F(MonitorsTest, TheWindowsArePlacedOnThePrimaryMonitor) {
   earlier_run();
   sys.screen = {1920, 1080};
   auto& z = start();
-  const platform::Bounds dialog = sys.pixels(z.form1.window), memo = sys.pixels(z.memo.window);
+  const toolkit::Bounds dialog = sys.pixels(z.form1.window), memo = sys.pixels(z.memo.window);
   sys.change_monitors({{0, 0, 1920, 1080, true}, {-2560, -400, 2560, 1440, false}, {1920, 0, 1080, 1920, false}});
   z.Timer3.user_tick();
   z.form1.place();

@@ -27,10 +27,10 @@
 #include <iterator>
 #include <string>
 
+#include "picture/codecs/decoders.h"
 #include "picture_testing.h"
-#include "platform/codecs/decoders.h"
 
-namespace zel::platform {
+namespace zel::picture {
 namespace {
 
 using codecs::open_picture;
@@ -254,4 +254,4 @@ TEST(BmpSuiteRefused, BadFilesAndOnesWithoutAPictureNeverDecode) {
 }
 
 }  // namespace
-}  // namespace zel::platform
+}  // namespace zel::picture

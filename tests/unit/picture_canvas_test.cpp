@@ -6,12 +6,12 @@
 #include <cstring>
 #include <limits>
 
+#include "picture/codecs/decoders.h"
+#include "picture/picture.h"
+#include "picture/resample.h"
 #include "picture_testing.h"
-#include "platform/codecs/decoders.h"
-#include "platform/picture.h"
-#include "platform/resample.h"
 
-namespace zel::platform {
+namespace zel::picture {
 namespace {
 
 using testing::colour_of;
@@ -393,4 +393,4 @@ TEST(CanvasBmpHeader, HeaderPlusBufferReadsBackAsTheCanvas) {
 }
 
 }  // namespace
-}  // namespace zel::platform
+}  // namespace zel::picture

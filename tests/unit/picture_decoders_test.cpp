@@ -11,16 +11,16 @@
 #include <random>
 #include <string>
 
+#include "picture/codecs/decoders.h"
+#include "picture/codecs/formats.h"
 #include "picture_testing.h"
-#include "platform/codecs/decoders.h"
-#include "platform/codecs/formats.h"
 #include "support/gif_file.h"
 
 // clang-format off
 #include <jpeglib.h>
 // clang-format on
 
-namespace zel::platform {
+namespace zel::picture {
 namespace {
 
 using codecs::open_picture;
@@ -951,4 +951,4 @@ TEST(HostileInput, RandomJunkBehindEachSignature) {
 }
 
 }  // namespace
-}  // namespace zel::platform
+}  // namespace zel::picture

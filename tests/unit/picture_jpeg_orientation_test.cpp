@@ -12,10 +12,10 @@
 #include <iterator>
 #include <string>
 
+#include "picture/codecs/decoders.h"
 #include "picture_testing.h"
-#include "platform/codecs/decoders.h"
 
-namespace zel::platform {
+namespace zel::picture {
 namespace {
 
 using codecs::open_picture;
@@ -284,4 +284,4 @@ TEST(JpegOrientationTag, EveryCutOfTheSegmentReadsWithinIt) {
 }
 
 }  // namespace
-}  // namespace zel::platform
+}  // namespace zel::picture

@@ -3,9 +3,9 @@
 // the exact doubles matter, since the bitmap's edge pixels follow them.
 #include <gtest/gtest.h>
 
-#include "platform/picture.h"
+#include "picture/picture.h"
 
-namespace zel::platform {
+namespace zel::picture {
 namespace {
 
 struct RectCase {
@@ -49,4 +49,4 @@ TEST(PictureRect, TheTableOfPlaces) {
 }
 
 }  // namespace
-}  // namespace zel::platform
+}  // namespace zel::picture

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
+#include "picture/picture.h"
 
-namespace zel::platform::testing {
+namespace zel::picture::testing {
 
 inline std::vector<std::uint8_t> fixture(const std::string& name) {
   std::ifstream in(std::string(ZEL_FIXTURES_DIR) + "/pictures/" + name, std::ios::binary);
@@ -105,4 +105,4 @@ inline std::vector<std::uint8_t> packed(const Pixels& px) {
   return out;
 }
 
-}  // namespace zel::platform::testing
+}  // namespace zel::picture::testing

@@ -14,8 +14,8 @@
 #include <sstream>
 
 #include "harness.h"
-#include "platform/codecs/decoders.h"
-#include "platform/codecs/formats.h"
+#include "picture/codecs/decoders.h"
+#include "picture/codecs/formats.h"
 
 #include "sanitizer.h"
 

@@ -4,12 +4,12 @@
 
 #include "harness.h"
 
-#include "platform/measures.h"
+#include "toolkit/measures.h"
 
 namespace zel::test {
 namespace {
 
-using platform::Scale;
+using toolkit::Scale;
 
 constexpr int kScales[] = {96, 120, 144, 168, 192, 240};
 
@@ -117,8 +117,8 @@ class PlacementTest : public ProgramTest {
     picture("a.bmp", 4, 4, 0xFF);
   }
   // The window's outer rectangle as the backend shows it: its bounds in pixels, the grown rows above.
-  Rect shown(const platform::Window& w) const {
-    const platform::Bounds p = sys.pixels(w);
+  Rect shown(const toolkit::Window& w) const {
+    const toolkit::Bounds p = sys.pixels(w);
     return {p.left, p.top - w.extra_height(), p.left + p.width, p.top + p.height};
   }
 };

@@ -110,7 +110,7 @@ TEST_P(ScheduleTest, Plays) {
     EXPECT_EQ(f.Label2.caption(), st.label2);
     EXPECT_EQ(f.Label3.caption(), st.label3);
     if (st.focus) {
-      const platform::Control* c = f.window.focused();
+      const toolkit::Control* c = f.window.focused();
       EXPECT_EQ(c ? c->name() : std::string(), st.focus);
     }
   }

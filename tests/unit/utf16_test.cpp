@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "platform/utf16.h"
+#include "text/utf16.h"
 
 namespace zel::test {
 namespace {
 
-using platform::Utf16Buffer;
+using text::Utf16Buffer;
 
 TEST(Utf16BufferTest, ConvertsTheProgramsTextsAndReplacesBrokenBytes) {
   struct Case {

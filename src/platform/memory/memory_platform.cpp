@@ -6,9 +6,23 @@
 #include <chrono>
 #include <ctime>
 
-#include "platform/codecs/decoders.h"
+#include "picture/codecs/decoders.h"
 
 namespace zel::platform::memory {
+
+using picture::LoadedPicture;
+using picture::Pixels;
+using toolkit::Bounds;
+using toolkit::Control;
+using toolkit::ControlPeer;
+using toolkit::Kind;
+using toolkit::kKeyTab;
+using toolkit::kShift;
+using toolkit::OptionButton;
+using toolkit::PictureHolder;
+using toolkit::Prop;
+using toolkit::Scale;
+using toolkit::Window;
 
 namespace {
 
@@ -399,7 +413,7 @@ std::unique_ptr<LoadedPicture> MemoryPlatform::load_picture(const std::string& p
   pictures_loaded.push_back(path);
   std::vector<std::uint8_t> bytes;
   if (!files_.read(path, bytes)) return nullptr;
-  auto picture = codecs::open_picture(std::move(bytes));
+  auto picture = picture::codecs::open_picture(std::move(bytes));
   if (!picture) return nullptr;
   return std::make_unique<RecordedPicture>(std::move(picture), decodes);
 }

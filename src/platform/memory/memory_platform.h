@@ -181,7 +181,7 @@ class MemoryCalls : public SystemCalls {
 // The controls by handle while their peers exist, shared between the platform and the peers: a
 // peer may outlive its platform, and then has no system left to tell that its handle went.
 struct LiveHandles {
-  std::map<std::uint32_t, Control*> controls;
+  std::map<std::uint32_t, toolkit::Control*> controls;
   MemoryCalls* calls = nullptr;  // null once the platform is gone
 };
 
@@ -209,7 +209,7 @@ class MemoryPlatform : public Platform {
   std::optional<std::string> from_ansi(const std::string& ansi) override;
   std::optional<std::string> to_cp932(const std::string& utf8) override;
   std::optional<std::string> from_cp932(const std::string& cp932) override;
-  std::unique_ptr<LoadedPicture> load_picture(const std::string& path) override;
+  std::unique_ptr<picture::LoadedPicture> load_picture(const std::string& path) override;
   Files& files() override { return files_; }
   SystemCalls& calls() override { return calls_; }
   void end_program() override { ended = true; }
@@ -271,12 +271,12 @@ class MemoryPlatform : public Platform {
   std::vector<std::string> pictures_loaded;
   std::vector<Size> decodes;  // the size each decoding of a loaded picture was asked for
   bool ended = false;
-  std::vector<Window*> realized;
-  Window* main_window = nullptr;  // the one realized as WindowRole::Main
+  std::vector<toolkit::Window*> realized;
+  toolkit::Window* main_window = nullptr;  // the one realized as WindowRole::Main
 
   // Where a backend shows a window at this platform's dpi: its position and size in pixels, each
   // converted on its own.
-  Bounds pixels(const Window& w) const;
+  toolkit::Bounds pixels(const toolkit::Window& w) const;
 
   PosixFiles& posix_files() { return files_; }
   MemoryCalls& memory_calls() { return calls_; }
@@ -289,10 +289,10 @@ class MemoryPlatform : public Platform {
   void press_key(int key, int shift = 0);
   // The control of a realized window whose handle has the focus; nullptr when a window itself or
   // nothing has it.
-  Control* focused_control() const;
+  toolkit::Control* focused_control() const;
 
  protected:
-  void realize_window(Window& window, WindowRole role) override;
+  void realize_window(toolkit::Window& window, WindowRole role) override;
   MsgResult show_message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
                              const std::string& caption) override;
   std::optional<std::uint32_t> show_colour_dialog(std::uint32_t initial) override;
@@ -301,15 +301,15 @@ class MemoryPlatform : public Platform {
   friend class MemoryPeer;
   void run_while_open();
   // The main window while its peer lasts (a test may start several programs on one platform).
-  Window* live_main_window() const;
+  toolkit::Window* live_main_window() const;
   // The rules a peer brings to the system: a hidden window drops the focus, a hidden one cannot take
   // it, and an option button that is not selected takes it as a click (as Windows sends BN_CLICKED
   // to the parent of a radio button that gains the focus unselected).
-  void visibility_changed(const Window& w);
-  void focus(Control& c);
+  void visibility_changed(const toolkit::Window& w);
+  void focus(toolkit::Control& c);
   // The control of a realized window (or the window) with this handle, while its peer lasts;
   // nullptr when none.
-  Control* by_handle(std::uint32_t h) const;
+  toolkit::Control* by_handle(std::uint32_t h) const;
 
   std::string folder_;
   PosixFiles files_;

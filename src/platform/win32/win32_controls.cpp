@@ -12,6 +12,24 @@
 
 namespace zel::platform::win32 {
 
+using toolkit::Bounds;
+using toolkit::Button;
+using toolkit::Control;
+using toolkit::Frame;
+using toolkit::kAlt;
+using toolkit::kCtrl;
+using toolkit::Kind;
+using toolkit::kShift;
+using toolkit::Label;
+using toolkit::OptionButton;
+using toolkit::PictureHolder;
+using toolkit::Prop;
+using toolkit::Scale;
+using toolkit::Slider;
+using toolkit::TextBox;
+using toolkit::Timer;
+using toolkit::Window;
+
 namespace {
 
 const wchar_t kPeerProp[] = L"zel_vazu.peer";

@@ -5,9 +5,9 @@
 // notifications to their peers, which report them to the controls through their user_* functions.
 #pragma once
 
-#include "platform/controls.h"
-#include "platform/utf16.h"
 #include "platform/win32/win32_platform.h"
+#include "text/utf16.h"
+#include "toolkit/controls.h"
 
 #include <memory>
 #include <string>
@@ -17,15 +17,15 @@ namespace zel::platform::win32 {
 class WindowPeer;
 
 // What every control's peer does: its child window, caption, place, font and tool tip.
-class ChildPeer : public ControlPeer {
+class ChildPeer : public toolkit::ControlPeer {
  public:
-  ChildPeer(WindowPeer& owner, Control& control);
+  ChildPeer(WindowPeer& owner, toolkit::Control& control);
   ~ChildPeer() override;
   ChildPeer(const ChildPeer&) = delete;
   ChildPeer& operator=(const ChildPeer&) = delete;
 
   // Draws a change: the peer's own properties first (draw), then those every control has.
-  void changed(Prop what) final;
+  void changed(toolkit::Prop what) final;
   void focus() override;
   std::uint32_t handle() const override { return to_handle(hwnd_); }
 
@@ -39,17 +39,17 @@ class ChildPeer : public ControlPeer {
   virtual void rescale();
 
   HWND hwnd() const { return hwnd_; }
-  Control& control() { return control_; }
+  toolkit::Control& control() { return control_; }
   bool has_window() const { return hwnd_ != nullptr; }
   // The control's rectangle in the window's client area, in pixels at a scale; each edge is
   // converted on its own, so that controls laid out edge to edge stay so at every scale.
-  RECT pixel_rect(const Scale& s) const;
+  RECT pixel_rect(const toolkit::Scale& s) const;
   // The same at the window's dpi.
   RECT pixel_rect() const;
 
  protected:
   // A change of a property the peer draws itself; false for those every control has.
-  virtual bool draw(Prop /*what*/) { return false; }
+  virtual bool draw(toolkit::Prop /*what*/) { return false; }
 
   Win32Platform& platform() const;
   WindowPeer& owner() { return owner_; }
@@ -72,13 +72,13 @@ class ChildPeer : public ControlPeer {
   void move_to_place();
 
   WindowPeer& owner_;
-  Control& control_;
-  Utf16Buffer<wchar_t> caption_;  // the caption as the control was last given it
+  toolkit::Control& control_;
+  text::Utf16Buffer<wchar_t> caption_;  // the caption as the control was last given it
   std::wstring tip_text_;
   bool tool_added_ = false;
 };
 
 // The peer of a control of any kind, its child window made in the owner's window.
-std::unique_ptr<ChildPeer> make_control_peer(WindowPeer& owner, Control& control);
+std::unique_ptr<ChildPeer> make_control_peer(WindowPeer& owner, toolkit::Control& control);
 
 }  // namespace zel::platform::win32

@@ -1,10 +1,12 @@
 // Pictures: the file read through the backend's own files (wide API, any name), decoded by the
-// program's decoders (platform/codecs), the same in every build.
+// program's decoders (picture/codecs), the same in every build.
 #include "platform/win32/win32_platform.h"
 
-#include "platform/codecs/decoders.h"
+#include "picture/codecs/decoders.h"
 
 namespace zel::platform::win32 {
+
+using picture::LoadedPicture;
 
 namespace {
 
@@ -19,7 +21,7 @@ constexpr std::uint64_t kMaxPictureFileBytes = sizeof(void*) >= 8 ? std::uint64_
 std::unique_ptr<LoadedPicture> Win32Platform::load_picture(const std::string& path) {
   std::vector<std::uint8_t> bytes;
   if (!files_.read_up_to(path, bytes, kMaxPictureFileBytes)) return nullptr;
-  return codecs::open_picture(std::move(bytes));
+  return picture::codecs::open_picture(std::move(bytes));
 }
 
 }  // namespace zel::platform::win32

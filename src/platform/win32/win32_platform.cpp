@@ -12,6 +12,9 @@
 
 namespace zel::platform::win32 {
 
+using toolkit::Font;
+using toolkit::Window;
+
 Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance), calls_(*this) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);

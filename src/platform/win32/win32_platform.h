@@ -102,7 +102,7 @@ class Win32Platform : public Platform {
   std::optional<std::string> from_ansi(const std::string& ansi) override;
   std::optional<std::string> to_cp932(const std::string& utf8) override;
   std::optional<std::string> from_cp932(const std::string& cp932) override;
-  std::unique_ptr<LoadedPicture> load_picture(const std::string& path) override;
+  std::unique_ptr<picture::LoadedPicture> load_picture(const std::string& path) override;
   Files& files() override { return files_; }
   SystemCalls& calls() override { return calls_; }
   void end_program() override;
@@ -136,7 +136,7 @@ class Win32Platform : public Platform {
   // The outer rectangle of a window with this client rectangle, frames and caption drawn at a dpi.
   void adjust_window_rect(RECT& r, DWORD style, DWORD ex_style, int dpi) const;
   // A font of the program's at a dpi; made once, kept until the end.
-  HFONT font(const Font& f, int dpi);
+  HFONT font(const toolkit::Font& f, int dpi);
   // An icon resource at a size in pixels; a size the file lacks is made from a larger image.
   HICON icon(const std::string& name, int size);
   HBRUSH brush(COLORREF c);
@@ -144,10 +144,10 @@ class Win32Platform : public Platform {
   UINT taskbar_created_message() const { return taskbar_created_; }
   // The session ends (WM_ENDSESSION to the main window): from now on no box opens, and the main
   // window hears of it once.
-  void end_session(Window& main);
+  void end_session(toolkit::Window& main);
 
  protected:
-  void realize_window(Window& window, WindowRole role) override;
+  void realize_window(toolkit::Window& window, WindowRole role) override;
   MsgResult show_message_box(const std::string& text, MsgButtons buttons, MsgIcon icon,
                              const std::string& caption) override;
   std::optional<std::uint32_t> show_colour_dialog(std::uint32_t initial) override;

@@ -9,6 +9,14 @@
 
 namespace zel::platform::win32 {
 
+using toolkit::Bounds;
+using toolkit::Control;
+using toolkit::Font;
+using toolkit::Kind;
+using toolkit::Prop;
+using toolkit::Scale;
+using toolkit::Window;
+
 namespace {
 
 // Sent before WM_DPICHANGED on Windows 10 1703 and later (the headers name it for that version only).

@@ -6,8 +6,8 @@
 // and the end of the session and the shell's return go to the platform when it is the main window.
 #pragma once
 
-#include "platform/controls.h"
 #include "platform/win32/win32_platform.h"
+#include "toolkit/controls.h"
 
 #include <vector>
 
@@ -27,21 +27,21 @@ LRESULT without_exceptions(F handle, LRESULT otherwise = 0) noexcept {
 
 class ChildPeer;
 
-class WindowPeer : public ControlPeer {
+class WindowPeer : public toolkit::ControlPeer {
  public:
   // Makes the window, hidden, and registers it with the platform until the peer goes.
-  WindowPeer(Win32Platform& platform, Window& window);
+  WindowPeer(Win32Platform& platform, toolkit::Window& window);
   ~WindowPeer() override;
   WindowPeer(const WindowPeer&) = delete;
   WindowPeer& operator=(const WindowPeer&) = delete;
 
-  void changed(Prop what) override;
+  void changed(toolkit::Prop what) override;
   void focus() override;
   std::uint32_t handle() const override { return to_handle(hwnd_); }
 
   HWND hwnd() const { return hwnd_; }
   HWND tooltips() const { return tooltips_; }
-  Window& window() { return window_; }
+  toolkit::Window& window() { return window_; }
   Win32Platform& platform() { return platform_; }
   bool wants_dialog_keys() const { return IsWindowVisible(hwnd_) != FALSE; }
 
@@ -54,7 +54,7 @@ class WindowPeer : public ControlPeer {
 
   // The dpi of the monitor the window stands on: its controls' pixels, fonts and icons are of it.
   int dpi() const { return dpi_; }
-  Scale scale() const { return Scale(dpi_); }
+  toolkit::Scale scale() const { return toolkit::Scale(dpi_); }
   // Lays the window's controls out again at another dpi, with fonts and icons of that dpi.
   void set_dpi(int dpi);
 
@@ -83,7 +83,7 @@ class WindowPeer : public ControlPeer {
   bool is_main() const { return platform_.main_window() == this; }
 
   Win32Platform& platform_;
-  Window& window_;
+  toolkit::Window& window_;
   HWND hwnd_ = nullptr;
   HWND tooltips_ = nullptr;
   DWORD style_ = 0, ex_style_ = 0;
@@ -95,6 +95,6 @@ class WindowPeer : public ControlPeer {
 
 // Creates the peers of a window and of all its controls, places the window and shows it if it is
 // visible.
-WindowPeer& realize_window(Win32Platform& platform, Window& window);
+WindowPeer& realize_window(Win32Platform& platform, toolkit::Window& window);
 
 }  // namespace zel::platform::win32

@@ -1,4 +1,4 @@
-#include "platform/resample.h"
+#include "picture/resample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #define ZEL_RESAMPLE_SSE2 0
 #endif
 
-namespace zel::platform {
+namespace zel::picture {
 namespace {
 
 constexpr double kLobes = 3.0;
@@ -312,4 +312,4 @@ void resample_into(const Pixels& src, Image& dst, double x, double y, double w, 
   }
 }
 
-}  // namespace zel::platform
+}  // namespace zel::picture

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-namespace zel::platform::utf8 {
+namespace zel::text::utf8 {
 
 // The byte offset after the character that starts at byte i.
 inline std::size_t next(const std::string& s, std::size_t i) {
@@ -28,4 +28,4 @@ inline std::size_t offset(const std::string& s, int k) {
   return i;
 }
 
-}  // namespace zel::platform::utf8
+}  // namespace zel::text::utf8

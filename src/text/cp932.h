@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace zel::platform::cp932 {
+namespace zel::text::cp932 {
 
 constexpr bool is_lead_byte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 constexpr bool is_trail_byte(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
@@ -21,4 +21,4 @@ constexpr std::size_t char_length(std::string_view text, std::size_t k) {
   return 1;
 }
 
-}  // namespace zel::platform::cp932
+}  // namespace zel::text::cp932

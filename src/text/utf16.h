@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace zel::platform {
+namespace zel::text {
 
 template <class Char>
 class Utf16Buffer {
@@ -95,4 +95,4 @@ class Utf16Buffer {
   std::basic_string<Char> text_;
 };
 
-}  // namespace zel::platform
+}  // namespace zel::text

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/picture.h"
+#include "picture/picture.h"
 
-namespace zel::platform {
+namespace zel::picture {
 
 // Fractional bits of the filter weights (1.0 = 1 << kWeightBits).
 constexpr int kWeightBits = 14;
@@ -42,4 +42,4 @@ void resample_into(const Pixels& src, Image& dst, double x, double y, double w, 
 void resample_into(const Pixels& src, Image& dst, double x, double y, double w, double h, ResampleBuffers& buffers,
                    const View& view);
 
-}  // namespace zel::platform
+}  // namespace zel::picture

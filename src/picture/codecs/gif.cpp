@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/codecs/formats.h"
+#include "picture/codecs/formats.h"
 
-namespace zel::platform::codecs {
+namespace zel::picture::codecs {
 namespace {
 
 struct Reader {
@@ -197,4 +197,4 @@ std::unique_ptr<LoadedPicture> open_gif(std::vector<std::uint8_t> bytes) {
   return std::make_unique<GifPicture>(std::move(bytes), width, height);
 }
 
-}  // namespace zel::platform::codecs
+}  // namespace zel::picture::codecs

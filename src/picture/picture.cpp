@@ -1,13 +1,13 @@
-#include "platform/picture.h"
+#include "picture/picture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "platform/resample.h"
+#include "picture/resample.h"
 
-namespace zel::platform {
+namespace zel::picture {
 
 PictureRect picture_rect(int screen_w, int screen_h, int pic_w, int pic_h, bool fit) {
   const double d = screen_w, e = screen_h;
@@ -128,4 +128,4 @@ std::array<std::uint8_t, 54> Canvas::bmp_header() const {
   return h;
 }
 
-}  // namespace zel::platform
+}  // namespace zel::picture

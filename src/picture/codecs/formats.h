@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/picture.h"
+#include "picture/picture.h"
 
-namespace zel::platform::codecs {
+namespace zel::picture::codecs {
 
 // Each returns nullptr when the header is broken or declares a size beyond the limits.
 std::unique_ptr<LoadedPicture> open_jpeg(std::vector<std::uint8_t> bytes);
@@ -48,4 +48,4 @@ inline bool acceptable_size(std::int64_t width, std::int64_t height) {
          width * height <= kMaxPicturePixels;
 }
 
-}  // namespace zel::platform::codecs
+}  // namespace zel::picture::codecs

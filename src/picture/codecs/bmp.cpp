@@ -22,9 +22,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/codecs/formats.h"
+#include "picture/codecs/formats.h"
 
-namespace zel::platform::codecs {
+namespace zel::picture::codecs {
 namespace {
 
 constexpr std::size_t kFileHeader = 14;
@@ -439,4 +439,4 @@ std::unique_ptr<LoadedPicture> open_bmp(std::vector<std::uint8_t> bytes) {
   return std::make_unique<BmpPicture>(std::move(bytes), header);
 }
 
-}  // namespace zel::platform::codecs
+}  // namespace zel::picture::codecs

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace zel::platform {
+namespace zel::picture {
 
 // 24-bit pixels, blue-green-red, rows padded to 4 bytes, stored bottom-up exactly as in a BMP file,
 // so the canvas is written with one call.
@@ -111,4 +111,4 @@ class Canvas {
   ResampleBuffers resample_;
 };
 
-}  // namespace zel::platform
+}  // namespace zel::picture

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
+#include "picture/picture.h"
 
-namespace zel::platform {
+namespace zel::toolkit {
 
 class Window;
 class Control;
@@ -346,12 +346,12 @@ class PictureHolder : public Control {
   std::uint32_t picture_handle() const { return peer() ? peer()->picture_handle() : 0; }
 
   // The picture loaded by load_picture, kept until the next load.
-  LoadedPicture* picture() const { return picture_.get(); }
-  void set_picture(std::unique_ptr<LoadedPicture> p);
+  picture::LoadedPicture* picture() const { return picture_.get(); }
+  void set_picture(std::unique_ptr<picture::LoadedPicture> p);
 
   // The canvas image (what is drawn on the holder persists here).
-  Canvas& canvas() { return canvas_; }
-  const Canvas& canvas() const { return canvas_; }
+  picture::Canvas& canvas() { return canvas_; }
+  const picture::Canvas& canvas() const { return canvas_; }
 
   // A mouse move over the holder, x and y in pixels.
   std::function<void(int button, int shift, int x, int y)> on_mouse_move;
@@ -363,8 +363,8 @@ class PictureHolder : public Control {
   std::uint32_t back_color_ = 0x8000000F;
   bool has_back_color_ = false;
   std::string icon_;
-  std::unique_ptr<LoadedPicture> picture_;
-  Canvas canvas_;
+  std::unique_ptr<picture::LoadedPicture> picture_;
+  picture::Canvas canvas_;
 };
 
 // The names in one folder that match a pattern list, sorted by name, hidden and system files left out.
@@ -396,4 +396,4 @@ class FileList : public Control {
 // regard to case, "*" any run of characters, "?" any one character.
 bool matches_pattern(const std::string& name, const std::string& patterns);
 
-}  // namespace zel::platform
+}  // namespace zel::toolkit

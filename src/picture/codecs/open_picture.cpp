@@ -1,9 +1,9 @@
 #include <cstring>
 
-#include "platform/codecs/decoders.h"
-#include "platform/codecs/formats.h"
+#include "picture/codecs/decoders.h"
+#include "picture/codecs/formats.h"
 
-namespace zel::platform::codecs {
+namespace zel::picture::codecs {
 
 std::unique_ptr<LoadedPicture> open_picture(std::vector<std::uint8_t> bytes) {
   const auto starts_with = [&bytes](const char* magic, std::size_t n) {
@@ -18,4 +18,4 @@ std::unique_ptr<LoadedPicture> open_picture(std::vector<std::uint8_t> bytes) {
   return nullptr;
 }
 
-}  // namespace zel::platform::codecs
+}  // namespace zel::picture::codecs

@@ -5,7 +5,7 @@
 // goes from twips to pixels by one exact division, rounded once.
 #pragma once
 
-namespace zel::platform {
+namespace zel::toolkit {
 
 inline constexpr int kTwipsPerInch = 1440;
 
@@ -36,4 +36,4 @@ class Scale {
   int dpi_;
 };
 
-}  // namespace zel::platform
+}  // namespace zel::toolkit

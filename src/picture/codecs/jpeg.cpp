@@ -27,9 +27,9 @@
 #include <jerror.h>
 // clang-format on
 
-#include "platform/codecs/formats.h"
+#include "picture/codecs/formats.h"
 
-namespace zel::platform::codecs {
+namespace zel::picture::codecs {
 namespace {
 
 // Decoding at n/8 in the DCT is cheap but less exact than the resampler's filter: measured against a
@@ -376,4 +376,4 @@ std::unique_ptr<LoadedPicture> open_jpeg(std::vector<std::uint8_t> bytes) {
   return std::make_unique<JpegPicture>(std::move(bytes), header);
 }
 
-}  // namespace zel::platform::codecs
+}  // namespace zel::picture::codecs

@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/picture.h"
+#include "picture/picture.h"
 
-namespace zel::platform::codecs {
+namespace zel::picture::codecs {
 
 // Reads the header of a picture held in memory; nullptr when it is no picture this program shows
 // or its declared size is beyond kMaxPictureSide / kMaxPicturePixels.
 std::unique_ptr<LoadedPicture> open_picture(std::vector<std::uint8_t> bytes);
 
-}  // namespace zel::platform::codecs
+}  // namespace zel::picture::codecs

@@ -1,10 +1,10 @@
-#include "platform/controls.h"
+#include "toolkit/controls.h"
 
 #include <algorithm>
 
-#include "platform/utf8.h"
+#include "text/utf8.h"
 
-namespace zel::platform {
+namespace zel::toolkit {
 
 void Control::set_caption(const std::string& text) {
   if (caption_ == text) return;
@@ -205,7 +205,7 @@ int TextBox::sel_length() const {
 
 void TextBox::set_selection(int start, int length) {
   pull();
-  const int n = utf8::length(text_);
+  const int n = text::utf8::length(text_);
   sel_start_ = std::clamp(start, 0, n);
   sel_length_ = std::clamp(length, 0, n - sel_start_);
   notify(Prop::Selection);
@@ -213,10 +213,10 @@ void TextBox::set_selection(int start, int length) {
 
 void TextBox::replace_selection(const std::string& t) {
   pull();
-  const std::size_t from = utf8::offset(text_, sel_start_);
-  const std::size_t to = utf8::offset(text_, sel_start_ + sel_length_);
+  const std::size_t from = text::utf8::offset(text_, sel_start_);
+  const std::size_t to = text::utf8::offset(text_, sel_start_ + sel_length_);
   text_.replace(from, to - from, t);
-  sel_start_ += utf8::length(t);
+  sel_start_ += text::utf8::length(t);
   sel_length_ = 0;
   notify(Prop::Caption);
   notify(Prop::Selection);
@@ -224,7 +224,7 @@ void TextBox::replace_selection(const std::string& t) {
 
 void TextBox::user_edit(const std::string& t, int sel_start, int sel_length) {
   text_ = t;
-  const int n = utf8::length(text_);
+  const int n = text::utf8::length(text_);
   sel_start_ = std::clamp(sel_start, 0, n);
   sel_length_ = std::clamp(sel_length, 0, n - sel_start_);
 }
@@ -240,7 +240,7 @@ void PictureHolder::set_icon(const std::string& name) {
   notify(Prop::Picture);
 }
 
-void PictureHolder::set_picture(std::unique_ptr<LoadedPicture> p) { picture_ = std::move(p); }
+void PictureHolder::set_picture(std::unique_ptr<picture::LoadedPicture> p) { picture_ = std::move(p); }
 
 namespace {
 
@@ -254,14 +254,14 @@ bool wild(const std::string& s, std::size_t si, const std::string& p, std::size_
       star_p = ++pi;
       star_s = si;
     } else if (pi < p.size() && p[pi] == '?') {
-      si = utf8::next(s, si);
+      si = text::utf8::next(s, si);
       ++pi;
     } else if (pi < p.size() && fold(p[pi]) == fold(s[si])) {
       ++si;
       ++pi;
     } else if (star_p != std::string::npos) {
       pi = star_p;
-      si = star_s = utf8::next(s, star_s);
+      si = star_s = text::utf8::next(s, star_s);
     } else {
       return false;
     }
@@ -308,4 +308,4 @@ std::string FileList::file_name() const {
   return entries_[index_];
 }
 
-}  // namespace zel::platform
+}  // namespace zel::toolkit

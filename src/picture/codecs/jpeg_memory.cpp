@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/codecs/formats.h"
+#include "picture/codecs/formats.h"
 
-namespace zel::platform::codecs {
+namespace zel::picture::codecs {
 namespace {
 
 constexpr std::uint64_t kBlockBytes = 64 * 2;  // 8 x 8 coefficients of 16 bits
@@ -148,4 +148,4 @@ bool jpeg_coefficients_acceptable(const std::vector<std::uint8_t>& b) {
   return bytes <= kMaxJpegCoefficientBytes && bytes <= kMaxCoefficientBytesPerFileByte * b.size();
 }
 
-}  // namespace zel::platform::codecs
+}  // namespace zel::picture::codecs
