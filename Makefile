@@ -120,11 +120,13 @@ dist-check:
 	scripts/setup windows dist
 	JOBS=$(JOBS) scripts/dist-check
 
-# The guide's pictures (docs/guide/img/), taken from the 64-bit exe under Wine at 100 % and 200 %.
+# The guide's pictures (docs/guide/img/), taken from the 64-bit exe under Wine at 100 % and 200 % and on
+# two monitors.
 guide-pictures: windows
+	scripts/setup guide
 	scripts/guide-pictures
 
-# A look at the guide page in headless Chromium: build/guide/guide-page.png.
+# A look at the guide page in headless Chromium at 360 and 1280 px: build/guide/guide-page-WIDTH.png.
 guide-shot:
 	scripts/setup guide
 	scripts/guide-shot

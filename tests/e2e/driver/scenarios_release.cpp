@@ -59,6 +59,13 @@ void window_shot(Run& r, HWND h, const wchar_t* name) {
   check(h && save_rect(path, rect(h)), "picture " + narrow(path));
 }
 
+// The desktop and the taskbar drawn afresh.
+void repaint_desktop() {
+  RedrawWindow(GetDesktopWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  if (HWND bar = FindWindowW(L"Shell_TrayWnd", nullptr))
+    RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
 void whole_screen_shot(Run& r, const wchar_t* name) {
   settle();
   r.shot(name);
@@ -148,21 +155,48 @@ void guide_pictures(Run& r) {
   scroll_to(r.dialog, control_id("HScroll1"), 30);
   check(eventually([&] { return text(r.dlg("Label2")) == "壁紙チェンジまであと30分"; }),
         "the countdown shows 30 minutes (" + text(r.dlg("Label2")) + ")");
+  // Opened again for its picture: Wine's desktop paints the new wallpaper over the open dialog, and
+  // at 200 % a repaint asked from here does not bring back its frame and background.
+  click(r.dialog, control_id("Command2"));
+  check(eventually([&] { return !visible(r.dialog); }), "閉じる hides the dialog");
+  if (!r.open_dialog()) return;
   window_shot(r, r.dialog, L"dialog.bmp");
+  // Where each control stands in the dialog's picture, for the guide's numbered marks.
+  const RECT frame = rect(r.dialog);
+  for (const char* name : {"Label3", "Label1", "Label2", "HScroll1", "Frame1", "Frame2", "Frame3", "Picture1",
+                           "Command4", "Command5", "Command3", "Command2", "Command1"}) {
+    const RECT c = rect(r.dlg(name));
+    note(std::string("mark ") + name + " " + std::to_string(c.left - frame.left) + " " +
+         std::to_string(c.top - frame.top) + " " + std::to_string(c.right - frame.left) + " " +
+         std::to_string(c.bottom - frame.top));
+  }
 
   // The desktop: the fitted picture with its margins, the tray icon in the taskbar.
   click(r.dialog, control_id("Command2"));
   check(eventually([&] { return !visible(r.dialog); }), "閉じる hides the dialog");
-  // The desktop paints the new wallpaper over its taskbar until the taskbar is drawn again.
+  // The desktop paints the new wallpaper over its taskbar until the taskbar is drawn again, and may
+  // keep the hidden dialog's picture until it is drawn again itself.
+  repaint_desktop();
   if (HWND bar = FindWindowW(L"Shell_TrayWnd", nullptr)) {
-    RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     whole_screen_shot(r, L"desktop.bmp");
     RECT tray = rect(bar);
-    tray.left = std::max(tray.left, tray.right - (tray.bottom - tray.top) * 6);
+    tray.left = std::max(tray.left, tray.right - (tray.bottom - tray.top) * 4);
     check(save_rect(r.out + L"\\tray.bmp", tray), "picture of the tray");
   } else {
     whole_screen_shot(r, L"desktop.bmp");
   }
+
+  // The same picture with Just fit off: at its own size in the middle, cut where the screen ends.
+  if (!r.open_dialog()) return;
+  click(r.dialog, control_id("Option6"));
+  check(eventually([&] { return SendMessageW(r.dlg("Option6"), BM_GETCHECK, 0, 0) == BST_CHECKED; }), "fit off");
+  const Stamp fitted = stamp(r.data(L"zel_vazu.bmp"));
+  check(change_now(r), "change-now with fit off");
+  check(eventually([&] { return !(stamp(r.data(L"zel_vazu.bmp")) == fitted); }), "the bitmap written again");
+  click(r.dialog, control_id("Command2"));
+  check(eventually([&] { return !visible(r.dialog); }), "閉じる hides the dialog");
+  repaint_desktop();
+  whole_screen_shot(r, L"desktop_nofit.bmp");
 
   // The memo window, opened from the tray, with a few lines and a date stamp.
   tray_notify(r.pic, WM_LBUTTONDBLCLK);
@@ -188,8 +222,27 @@ void guide_pictures(Run& r) {
   check(r.program.wait_exit() == 0, "the program ends");
 }
 
+// The guide's desk of two monitors: the bitmap the program wrote for it, kept for the guide to show
+// what each monitor shows of it.
+void guide_monitors(Run& r) {
+  SetProcessDPIAware();
+  eventually([] { return GetSystemMetrics(SM_CMONITORS) == 2; }, 20000);
+  if (!check(GetSystemMetrics(SM_CMONITORS) == 2, "Windows sees two monitors")) return;
+  if (!start_first(r)) return;
+  const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN), h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  Bitmap b;
+  check(eventually([&] { return b.load(r.data(L"zel_vazu.bmp")) && b.width == w && b.height == h; }, 30000),
+        "the bitmap covers the desk");
+  note("desk " + std::to_string(GetSystemMetrics(SM_XVIRTUALSCREEN)) + " " +
+       std::to_string(GetSystemMetrics(SM_YVIRTUALSCREEN)) + " " + std::to_string(w) + " " + std::to_string(h));
+  check(CopyFileW(r.data(L"zel_vazu.bmp").c_str(), (r.out + L"\\desk_bitmap.bmp").c_str(), FALSE) != FALSE,
+        "the bitmap kept");
+  r.quit(false);
+}
+
 ScenarioRegistration r1(L"release", release);
 ScenarioRegistration r2(L"guide_pictures", guide_pictures);
 ScenarioRegistration r3(L"guide_pictures_200", guide_pictures);
+ScenarioRegistration r4(L"guide_monitors", guide_monitors);
 
 }  // namespace

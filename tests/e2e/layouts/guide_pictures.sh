@@ -12,4 +12,29 @@ guide_picture() {
     -fill '#fff3c4' -draw 'rectangle 420,1010 480,1016' -draw 'rectangle 400,1030 500,1034' \
     -quality 92 "$1/yuugure.jpg"
 }
-lay_out() { guide_picture "$1"; }
+# Windows draws the caption buttons with its Marlett font; without it in the prefix Wine draws the
+# close box as the letter "r". The Japanese UI fonts are VL Gothic's, which at 9 points keep the
+# underscore inside the line (IPAGothic's falls below it: "zel_vazu" read "zel vazu").
+guide_fonts() {
+  local fonts=$WINEPREFIX/drive_c/windows/Fonts reg name
+  mkdir -p "$fonts"
+  cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
+  reg=$(mktemp --suffix=.reg /tmp/zel-fonts.XXXXXX)
+  {
+    printf '\xff\xfe'
+    {
+      printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+      for name in 'ＭＳ Ｐゴシック' 'MS PGothic' 'MS UI Gothic' 'MS Shell Dlg' 'MS Shell Dlg 2' 'Tahoma'; do
+        printf '"%s"="VL PGothic"\r\n' "$name"
+      done
+      for name in 'ＭＳ ゴシック' 'MS Gothic'; do printf '"%s"="VL Gothic"\r\n' "$name"; done
+    } | iconv -f UTF-8 -t UTF-16LE
+  } >"$reg"
+  wine reg import "$(winepath_of "$reg")" >/dev/null 2>&1 || true
+  rm -f "$reg"
+  zel_stop_wine
+}
+lay_out() {
+  guide_picture "$1"
+  guide_fonts
+}
