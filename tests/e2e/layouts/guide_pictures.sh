@@ -14,11 +14,18 @@ guide_picture() {
 }
 # Windows draws the caption buttons with its Marlett font; without it in the prefix Wine draws the
 # close box as the letter "r". The Japanese UI fonts are VL Gothic's, which at 9 points keep the
-# underscore inside the line (IPAGothic's falls below it: "zel_vazu" read "zel vazu").
+# underscore inside the line (IPAGothic's falls below it: "zel_vazu" read "zel vazu"). They go into
+# this prefix's own font folder, from Debian's package unpacked, not installed: installed, Wine would
+# find them in every prefix and the other scenarios' windows would be drawn in them.
 guide_fonts() {
-  local fonts=$WINEPREFIX/drive_c/windows/Fonts reg name
+  local fonts=$WINEPREFIX/drive_c/windows/Fonts reg name deb
   mkdir -p "$fonts"
   cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
+  deb=$(mktemp -d /tmp/zel-vlgothic.XXXXXX)
+  (cd "$deb" && apt-get download -qq fonts-vlgothic 2>/dev/null && dpkg -x fonts-vlgothic_*.deb unpacked) ||
+    { echo "guide_pictures: apt-get download fonts-vlgothic failed" >&2; rm -rf "$deb"; return 1; }
+  cp "$deb"/unpacked/usr/share/fonts/truetype/vlgothic/*.ttf "$fonts/"
+  rm -rf "$deb"
   reg=$(mktemp --suffix=.reg /tmp/zel-fonts.XXXXXX)
   {
     printf '\xff\xfe'
