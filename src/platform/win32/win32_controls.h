@@ -8,6 +8,7 @@
 #include "platform/controls.h"
 #include "platform/utf16.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_types.h"
 
 #include <memory>
 #include <string>
