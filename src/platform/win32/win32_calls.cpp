@@ -1,6 +1,9 @@
 // The system calls the program makes by name (Module1 and basVazu), passed to Windows as they are.
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_report.h"
 #include "platform/win32/win32_text.h"
+
+#include <windows.h>
 
 #include <shellapi.h>
 
@@ -29,13 +32,17 @@ std::int32_t Win32Calls::Shell_NotifyIconA(std::uint32_t dwMessage, const Notify
   const int n = MultiByteToWideChar(932, 0, data.szTip, static_cast<int>(tip_size), nid.szTip,
                                     static_cast<int>(sizeof data.szTip - 1));
   nid.szTip[n > 0 ? n : 0] = L'\0';
-  return ::Shell_NotifyIconW(dwMessage, &nid);
+  const BOOL done = ::Shell_NotifyIconW(dwMessage, &nid);
+  if (!done) report("Shell_NotifyIconW " + std::to_string(dwMessage));
+  return done;
 }
 
 std::int32_t Win32Calls::SetWindowPos(std::uint32_t hWnd, std::int32_t hWndInsertAfter, int x, int y, int cx, int cy,
                                       std::uint32_t wFlags) {
-  return ::SetWindowPos(from_handle<HWND>(hWnd), from_handle<HWND>(static_cast<std::uint32_t>(hWndInsertAfter)), x, y,
-                        cx, cy, wFlags);
+  const BOOL done = ::SetWindowPos(
+      from_handle<HWND>(hWnd), from_handle<HWND>(static_cast<std::uint32_t>(hWndInsertAfter)), x, y, cx, cy, wFlags);
+  if (!done) report("SetWindowPos");
+  return done;
 }
 
 std::uint32_t Win32Calls::SetFocus(std::uint32_t hWnd) { return to_handle(::SetFocus(from_handle<HWND>(hWnd))); }
@@ -47,13 +54,17 @@ std::int32_t Win32Calls::SetForegroundWindow(std::uint32_t hWnd) {
 std::int32_t Win32Calls::SystemParametersInfoA(std::uint32_t uAction, std::uint32_t uParam, const std::string& lpvParam,
                                                std::uint32_t fuWinIni) {
   std::string text = lpvParam;
-  return ::SystemParametersInfoA(uAction, uParam, text.data(), fuWinIni);
+  const BOOL done = ::SystemParametersInfoA(uAction, uParam, text.data(), fuWinIni);
+  if (!done) report("SystemParametersInfoA " + std::to_string(uAction));
+  return done;
 }
 
 std::int32_t Win32Calls::SystemParametersInfoW(std::uint32_t uAction, std::uint32_t uParam, const std::string& lpvParam,
                                                std::uint32_t fuWinIni) {
   std::wstring text = widen(lpvParam);
-  return ::SystemParametersInfoW(uAction, uParam, text.data(), fuWinIni);
+  const BOOL done = ::SystemParametersInfoW(uAction, uParam, text.data(), fuWinIni);
+  if (!done) report("SystemParametersInfoW " + std::to_string(uAction));
+  return done;
 }
 
 std::int32_t Win32Calls::RegOpenKeyExA(HKey hKey, const std::string& lpSubKey, std::uint32_t ulOptions,
@@ -61,18 +72,25 @@ std::int32_t Win32Calls::RegOpenKeyExA(HKey hKey, const std::string& lpSubKey, s
   HKEY opened = nullptr;
   const LONG r = ::RegOpenKeyExA(from_handle<HKEY>(hKey), lpSubKey.c_str(), ulOptions, samDesired, &opened);
   phkResult = 0;
-  if (r != ERROR_SUCCESS) return r;
-  if (const auto key = narrow_handle(reinterpret_cast<std::intptr_t>(opened))) {
-    phkResult = *key;
+  if (r != ERROR_SUCCESS) {
+    report("RegOpenKeyExA " + lpSubKey, static_cast<std::uint32_t>(r));
+    return r;
+  }
+  KeyHandle key(opened);  // a key the program could not name again is not kept open
+  if (const auto named = narrow_handle(reinterpret_cast<std::intptr_t>(opened))) {
+    phkResult = *named;
+    key.release();
     return ERROR_SUCCESS;
   }
-  ::RegCloseKey(opened);  // a key the program could not name again is not kept open
+  report("RegOpenKeyExA " + lpSubKey + ": a handle of more than 32 bits", ERROR_INVALID_HANDLE);
   return ERROR_INVALID_HANDLE;
 }
 
 std::int32_t Win32Calls::RegSetValueExA(HKey hKey, const std::string& lpValueName, std::uint32_t Reserved,
                                         std::uint32_t dwType, const std::uint8_t* lpData, std::uint32_t cbData) {
-  return ::RegSetValueExA(from_handle<HKEY>(hKey), lpValueName.c_str(), Reserved, dwType, lpData, cbData);
+  const LONG r = ::RegSetValueExA(from_handle<HKEY>(hKey), lpValueName.c_str(), Reserved, dwType, lpData, cbData);
+  if (r != ERROR_SUCCESS) report("RegSetValueExA " + lpValueName, static_cast<std::uint32_t>(r));
+  return r;
 }
 
 std::int32_t Win32Calls::RegQueryValueExA(HKey hKey, const std::string& lpValueName, std::uint32_t& lpType,
@@ -82,7 +100,10 @@ std::int32_t Win32Calls::RegQueryValueExA(HKey hKey, const std::string& lpValueN
   LONG r = ::RegQueryValueExA(key, lpValueName.c_str(), nullptr, &type, nullptr, &size);
   // A desktop setting is a short text; a value that grows between the two calls is read again.
   for (int tries = 0; r == ERROR_SUCCESS && tries < 3; ++tries) {
-    if (size > 64 * 1024) return ERROR_MORE_DATA;
+    if (size > 64 * 1024) {
+      report("RegQueryValueExA " + lpValueName + ": longer than a desktop setting", ERROR_MORE_DATA);
+      return ERROR_MORE_DATA;
+    }
     lpData.resize(size);
     r = ::RegQueryValueExA(key, lpValueName.c_str(), nullptr, &type, lpData.data(), &size);
     if (r == ERROR_SUCCESS) {
@@ -92,6 +113,7 @@ std::int32_t Win32Calls::RegQueryValueExA(HKey hKey, const std::string& lpValueN
     }
     if (r == ERROR_MORE_DATA) r = ERROR_SUCCESS;
   }
+  if (r != ERROR_SUCCESS) report("RegQueryValueExA " + lpValueName, static_cast<std::uint32_t>(r));
   return r;
 }
 

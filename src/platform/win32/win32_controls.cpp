@@ -1,14 +1,17 @@
 #include "platform/win32/win32_controls.h"
 
-#include <commctrl.h>
-#include <windowsx.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "platform/win32/control_ids.h"
+#include "platform/win32/win32_report.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_window.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <windowsx.h>
 
 namespace zel::platform::win32 {
 
@@ -119,7 +122,7 @@ void ChildPeer::create(const wchar_t* cls, DWORD style, DWORD ex_style) {
   hwnd_ = CreateWindowExW(ex_style, cls, caption_.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, r.left,
                           r.top, r.right - r.left, r.bottom - r.top, owner_.hwnd(),
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), platform().instance(), nullptr);
-  if (!hwnd_) return;
+  if (!hwnd_) return report("CreateWindowExW of the control " + control_.name());
   SetPropW(hwnd_, kPeerProp, this);
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font()), FALSE);
   update_tooltip();
@@ -503,14 +506,12 @@ class PicturePeer : public ChildPeer {
   }
 
   void paint() {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd_, &ps);
+    const PaintDc dc(hwnd_);
     RECT r;
     GetClientRect(hwnd_, &r);
     const std::uint32_t back = holder_.has_back_color() ? holder_.back_color() : 0x8000000Fu;
-    FillRect(dc, &r, platform().brush(Win32Platform::resolve_colour(back)));
-    if (icon_) DrawIconEx(dc, 0, 0, icon_, 0, 0, 0, nullptr, DI_NORMAL);
-    EndPaint(hwnd_, &ps);
+    FillRect(dc.get(), &r, platform().brush(Win32Platform::resolve_colour(back)));
+    if (icon_) DrawIconEx(dc.get(), 0, 0, icon_, 0, 0, 0, nullptr, DI_NORMAL);
   }
 
   // The tray shows the small form of the same icon, at the size the shell asks for at the scale of
@@ -545,7 +546,8 @@ class TimerPeer : public ChildPeer {
   bool draw(Prop what) override {
     if (what != Prop::Timer) return true;  // a timer shows nothing else
     if (timer_.enabled() && timer_.interval() > 0) {
-      SetTimer(owner().hwnd(), id_, static_cast<UINT>(timer_.interval()), nullptr);
+      if (!SetTimer(owner().hwnd(), id_, static_cast<UINT>(timer_.interval()), nullptr))
+        report("SetTimer of " + timer_.name());
     } else {
       KillTimer(owner().hwnd(), id_);
     }

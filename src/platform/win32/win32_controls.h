@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_types.h"
 #include "text/utf16.h"
 #include "toolkit/controls.h"
 

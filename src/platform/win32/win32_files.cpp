@@ -1,7 +1,10 @@
 // Files through the wide API, so that any file name works.
 #include "platform/win32/win32_decisions.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_report.h"
 #include "platform/win32/win32_text.h"
+
+#include <windows.h>
 
 #include <algorithm>
 #include <string>
@@ -48,15 +51,25 @@ bool Win32Files::read_up_to(const std::string& path, std::vector<std::uint8_t>& 
   out.clear();
   FileHandle f(CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!f) return false;
+  if (!f) {
+    report("CreateFileW " + path);
+    return false;
+  }
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(f.get(), &size) || static_cast<std::uint64_t>(size.QuadPart) > limit) return false;
+  if (!GetFileSizeEx(f.get(), &size)) {
+    report("GetFileSizeEx " + path);
+    return false;
+  }
+  if (static_cast<std::uint64_t>(size.QuadPart) > limit) return false;
   out.resize(static_cast<std::size_t>(size.QuadPart));
   std::size_t done = 0;
   while (done < out.size()) {
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(out.size() - done, 1u << 24));
-    if (!ReadFile(f.get(), out.data() + done, want, &got, nullptr)) return false;
+    if (!ReadFile(f.get(), out.data() + done, want, &got, nullptr)) {
+      report("ReadFile " + path);
+      return false;
+    }
     if (got == 0) break;
     done += got;
   }
@@ -69,7 +82,10 @@ bool Win32Files::write_replace(const std::string& path, std::span<const std::spa
   const std::wstring temp = target + L".zel_new";
   {
     FileHandle f(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f) return false;
+    if (!f) {
+      report("CreateFileW " + narrow(temp));
+      return false;
+    }
     bool ok = true;
     for (const auto& part : parts) {
       std::size_t done = 0;
@@ -81,6 +97,7 @@ bool Win32Files::write_replace(const std::string& path, std::span<const std::spa
       }
     }
     ok = ok && FlushFileBuffers(f.get());
+    if (!ok) report("writing " + narrow(temp));
     f.reset();
     if (!ok) {
       DeleteFileW(temp.c_str());
@@ -102,12 +119,15 @@ bool Win32Files::write_replace(const std::string& path, std::span<const std::spa
       break;
     Sleep(25);
   }
+  report("MoveFileExW " + path, replace_error);
   DeleteFileW(temp.c_str());
   return false;
 }
 
 bool Win32Files::make_folder(const std::string& path) {
-  return CreateDirectoryW(widen(path).c_str(), nullptr) != FALSE;
+  if (CreateDirectoryW(widen(path).c_str(), nullptr)) return true;
+  report("CreateDirectoryW " + path);
+  return false;
 }
 
 std::vector<std::string> Win32Files::list_folder(const std::string& path) {
@@ -115,7 +135,10 @@ std::vector<std::string> Win32Files::list_folder(const std::string& path) {
   const std::wstring pattern = widen(path) + L"\\*";
   WIN32_FIND_DATAW fd;
   const FindHandle found(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
-  if (!found) return names;
+  if (!found) {
+    report("FindFirstFileExW " + path);
+    return names;
+  }
   do {
     if (fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
     names.push_back(narrow(std::wstring(fd.cFileName)));

@@ -1,14 +1,16 @@
 // Owners of what the Win32 backend holds: each handle is given back to the system by the object that
-// holds it, once, when that object goes. Move-only; an empty owner holds nothing.
+// holds it, once, when that object goes. Move-only; an empty owner holds nothing. The scoped pairs
+// below (a device context, a selected object, the open clipboard, locked memory, a paint) undo on
+// leaving the scope what they did on entering it.
 //
-// Header-only, so that the file writer's library (zel_win32_files) uses it without the rest of the
-// backend.
+// Part of the file writer's library (zel_win32_files), so that the end-to-end driver and the crash
+// trials use the same owners as the backend.
 #pragma once
-
-#include <windows.h>
 
 #include <string>
 #include <utility>
+
+#include "platform/win32/win32_types.h"
 
 namespace zel::platform::win32 {
 
@@ -51,35 +53,49 @@ struct NullIsNone {
   using Handle = H;
   static Handle none() { return nullptr; }
 };
+// INVALID_HANDLE_VALUE.
 struct InvalidIsNone {
   using Handle = HANDLE;
-  static Handle none() { return INVALID_HANDLE_VALUE; }
+  static Handle none() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }
 };
 
-// Kernel objects: a mutex.
+// Kernel objects: a mutex, a process, a thread, an event, a file mapping.
 struct Kernel : NullIsNone<HANDLE> {
-  static void close(Handle h) { CloseHandle(h); }
+  static void close(Handle h);
 };
 struct File : InvalidIsNone {
-  static void close(Handle h) { CloseHandle(h); }
+  static void close(Handle h);
 };
 // A folder listing of FindFirstFileExW.
 struct Find : InvalidIsNone {
-  static void close(Handle h) { FindClose(h); }
+  static void close(Handle h);
 };
-// Fonts, brushes and the other objects DeleteObject gives back. Deleting a stock object does
-// nothing, so an owner may hold one.
+// Fonts, brushes, bitmaps and the other objects DeleteObject gives back. Deleting a stock object
+// does nothing, so an owner may hold one.
+void delete_gdi_object(HGDIOBJ h);
 template <class H>
 struct Gdi : NullIsNone<H> {
-  static void close(H h) { DeleteObject(h); }
+  static void close(H h) { delete_gdi_object(h); }
+};
+// A device context the program made itself (CreateCompatibleDC, CreateDC).
+struct Dc : NullIsNone<HDC> {
+  static void close(Handle h);
 };
 // Icons the program loaded itself (not shared ones: LR_SHARED icons belong to the system).
 struct Icon : NullIsNone<HICON> {
-  static void close(Handle h) { DestroyIcon(h); }
+  static void close(Handle h);
 };
 // A DLL the program loaded itself.
 struct Module : NullIsNone<HMODULE> {
-  static void close(Handle h) { FreeLibrary(h); }
+  static void close(Handle h);
+};
+// A registry key opened with RegOpenKeyEx or RegCreateKeyEx.
+struct Key : NullIsNone<HKEY> {
+  static void close(Handle h);
+};
+// Memory of GlobalAlloc, until the clipboard takes it.
+struct Global : NullIsNone<HGLOBAL> {
+  static void close(Handle h);
 };
 
 }  // namespace handle_traits
@@ -89,16 +105,18 @@ using FileHandle = Owned<handle_traits::File>;
 using FindHandle = Owned<handle_traits::Find>;
 using FontHandle = Owned<handle_traits::Gdi<HFONT>>;
 using BrushHandle = Owned<handle_traits::Gdi<HBRUSH>>;
+using BitmapHandle = Owned<handle_traits::Gdi<HBITMAP>>;
+using DcHandle = Owned<handle_traits::Dc>;
 using IconHandle = Owned<handle_traits::Icon>;
 using ModuleHandle = Owned<handle_traits::Module>;
+using KeyHandle = Owned<handle_traits::Key>;
+using GlobalMemory = Owned<handle_traits::Global>;
 
 // The device context of a window (or of the screen, for nullptr), released when it goes.
 class WindowDc {
  public:
-  explicit WindowDc(HWND hwnd) : hwnd_(hwnd), dc_(GetDC(hwnd)) {}
-  ~WindowDc() {
-    if (dc_) ReleaseDC(hwnd_, dc_);
-  }
+  explicit WindowDc(HWND hwnd);
+  ~WindowDc();
   WindowDc(const WindowDc&) = delete;
   WindowDc& operator=(const WindowDc&) = delete;
 
@@ -110,14 +128,77 @@ class WindowDc {
   HDC dc_;
 };
 
+// An object selected into a device context; the one it replaced is selected again when it goes.
+class SelectedObject {
+ public:
+  SelectedObject(HDC dc, HGDIOBJ object);
+  ~SelectedObject();
+  SelectedObject(const SelectedObject&) = delete;
+  SelectedObject& operator=(const SelectedObject&) = delete;
+
+  // False when the object could not be selected.
+  explicit operator bool() const { return old_ != nullptr; }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// The window's paint, from BeginPaint to EndPaint.
+class PaintDc {
+ public:
+  explicit PaintDc(HWND hwnd);
+  ~PaintDc();
+  PaintDc(const PaintDc&) = delete;
+  PaintDc& operator=(const PaintDc&) = delete;
+
+  HDC get() const { return dc_; }
+
+ private:
+  PAINTSTRUCT& paint();
+  HWND hwnd_;
+  HDC dc_;
+  // Room for the PAINTSTRUCT, whose layout this header does not know (checked where it does).
+  alignas(8) unsigned char paint_[72];
+};
+
+// The clipboard, open for a window while the object lives. Another program may hold it for a
+// moment: opening is tried `attempts` times, 10 ms apart.
+class OpenedClipboard {
+ public:
+  OpenedClipboard(HWND owner, int attempts);
+  ~OpenedClipboard();
+  OpenedClipboard(const OpenedClipboard&) = delete;
+  OpenedClipboard& operator=(const OpenedClipboard&) = delete;
+
+  explicit operator bool() const { return open_; }
+
+ private:
+  bool open_ = false;
+};
+
+// Global memory locked (GlobalLock) while the object lives; get() is its address, nullptr when it
+// could not be locked.
+class LockedMemory {
+ public:
+  explicit LockedMemory(HGLOBAL mem);
+  ~LockedMemory();
+  LockedMemory(const LockedMemory&) = delete;
+  LockedMemory& operator=(const LockedMemory&) = delete;
+
+  explicit operator bool() const { return data_ != nullptr; }
+  void* get() const { return data_; }
+
+ private:
+  HGLOBAL mem_;
+  void* data_;
+};
+
 // A window class the program registered, unregistered when it goes (after its last window).
 class WindowClass {
  public:
-  explicit WindowClass(const WNDCLASSEXW& wc)
-      : instance_(wc.hInstance), name_(wc.lpszClassName), registered_(RegisterClassExW(&wc) != 0) {}
-  ~WindowClass() {
-    if (registered_) UnregisterClassW(name_.c_str(), instance_);
-  }
+  explicit WindowClass(const WNDCLASSEXW& wc);
+  ~WindowClass();
   WindowClass(const WindowClass&) = delete;
   WindowClass& operator=(const WindowClass&) = delete;
 

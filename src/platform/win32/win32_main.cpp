@@ -1,7 +1,8 @@
 // zel_vazu.exe: the program on the Win32 backend.
-// The program first: <windows.h> defines names of its constants as macros.
 #include "core/zel_vazu.h"
 #include "platform/win32/win32_platform.h"
+
+#include <windows.h>
 
 namespace {
 

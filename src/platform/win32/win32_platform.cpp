@@ -1,41 +1,56 @@
 // System facts, message boxes, the colour dialog, the clipboard, code pages and the message loop.
 #include "platform/win32/win32_platform.h"
 
-#include <commctrl.h>
-#include <commdlg.h>
-
 #include <algorithm>
 
 #include "platform/win32/win32_decisions.h"
+#include "platform/win32/win32_report.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_window.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <commdlg.h>
 
 namespace zel::platform::win32 {
 
 using toolkit::Font;
 using toolkit::Window;
 
-Win32Platform::Win32Platform(HINSTANCE instance) : instance_(instance), calls_(*this) {
+struct Win32Platform::DpiCalls {
+  UINT(WINAPI* dpi_for_window)(HWND) = nullptr;
+  int(WINAPI* metrics_for_dpi)(int, UINT) = nullptr;
+  BOOL(WINAPI* adjust_rect_for_dpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
+  HRESULT(WINAPI* dpi_for_monitor)(HMONITOR, int, UINT*, UINT*) = nullptr;
+  HRESULT(WINAPI* load_icon_scaled_down)(HINSTANCE, PCWSTR, int, int, HICON*) = nullptr;
+};
+
+Win32Platform::Win32Platform(HINSTANCE instance)
+    : instance_(instance), calls_(*this), dpi_calls_(std::make_unique<DpiCalls>()) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
-  if (const WindowDc screen(nullptr); screen) dpi_ = GetDeviceCaps(screen.get(), LOGPIXELSX);
+  if (const WindowDc screen(nullptr); screen)
+    dpi_ = GetDeviceCaps(screen.get(), LOGPIXELSX);
+  else
+    report("GetDC of the screen");
   if (dpi_ <= 0) dpi_ = 96;
   if (HMODULE user = GetModuleHandleW(L"user32.dll")) {
-    dpi_calls_.dpi_for_window = reinterpret_cast<decltype(dpi_calls_.dpi_for_window)>(
+    dpi_calls_->dpi_for_window = reinterpret_cast<decltype(dpi_calls_->dpi_for_window)>(
         reinterpret_cast<void*>(GetProcAddress(user, "GetDpiForWindow")));
-    dpi_calls_.metrics_for_dpi = reinterpret_cast<decltype(dpi_calls_.metrics_for_dpi)>(
+    dpi_calls_->metrics_for_dpi = reinterpret_cast<decltype(dpi_calls_->metrics_for_dpi)>(
         reinterpret_cast<void*>(GetProcAddress(user, "GetSystemMetricsForDpi")));
-    dpi_calls_.adjust_rect_for_dpi = reinterpret_cast<decltype(dpi_calls_.adjust_rect_for_dpi)>(
+    dpi_calls_->adjust_rect_for_dpi = reinterpret_cast<decltype(dpi_calls_->adjust_rect_for_dpi)>(
         reinterpret_cast<void*>(GetProcAddress(user, "AdjustWindowRectExForDpi")));
   }
   // From the system folder only, as every DLL of the program (win32_main.cpp).
   shcore_.reset(LoadLibraryExW(L"shcore.dll", nullptr, 0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */));
   if (shcore_) {
-    dpi_calls_.dpi_for_monitor = reinterpret_cast<decltype(dpi_calls_.dpi_for_monitor)>(
+    dpi_calls_->dpi_for_monitor = reinterpret_cast<decltype(dpi_calls_->dpi_for_monitor)>(
         reinterpret_cast<void*>(GetProcAddress(shcore_.get(), "GetDpiForMonitor")));
   }
   if (HMODULE controls = GetModuleHandleW(L"comctl32.dll")) {
-    dpi_calls_.load_icon_scaled_down = reinterpret_cast<decltype(dpi_calls_.load_icon_scaled_down)>(
+    dpi_calls_->load_icon_scaled_down = reinterpret_cast<decltype(dpi_calls_->load_icon_scaled_down)>(
         reinterpret_cast<void*>(GetProcAddress(controls, "LoadIconWithScaleDown")));
   }
   taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
@@ -52,7 +67,10 @@ void Win32Platform::realize_window(Window& window, WindowRole role) {
   if (role == WindowRole::Main) main_window_ = &peer;
 }
 
-void Win32Platform::register_class(const WNDCLASSEXW& wc) { classes_.try_emplace(wc.lpszClassName, wc); }
+void Win32Platform::register_class(const WNDCLASSEXW& wc) {
+  const auto [it, added] = classes_.try_emplace(wc.lpszClassName, wc);
+  if (added && !it->second) report("RegisterClassExW " + narrow(wc.lpszClassName));
+}
 
 void Win32Platform::register_window(WindowPeer& window) { windows_.push_back(&window); }
 
@@ -65,37 +83,37 @@ void Win32Platform::unregister_window(WindowPeer& window) {
 
 int Win32Platform::screen_dpi() {
   UINT x = 0, y = 0;
-  if (dpi_calls_.dpi_for_monitor &&
+  if (dpi_calls_->dpi_for_monitor &&
       SUCCEEDED(
-          dpi_calls_.dpi_for_monitor(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), 0 /* effective */, &x, &y)) &&
+          dpi_calls_->dpi_for_monitor(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), 0 /* effective */, &x, &y)) &&
       x > 0)
     return static_cast<int>(x);
   return dpi_;
 }
 
 int Win32Platform::window_dpi(HWND hwnd) const {
-  const UINT d = dpi_calls_.dpi_for_window && hwnd ? dpi_calls_.dpi_for_window(hwnd) : 0;
+  const UINT d = dpi_calls_->dpi_for_window && hwnd ? dpi_calls_->dpi_for_window(hwnd) : 0;
   return d > 0 ? static_cast<int>(d) : dpi_;
 }
 
 int Win32Platform::dpi_at(const RECT& r) const {
   UINT x = 0, y = 0;
-  if (dpi_calls_.dpi_for_monitor &&
-      SUCCEEDED(dpi_calls_.dpi_for_monitor(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), 0, &x, &y)) && x > 0)
+  if (dpi_calls_->dpi_for_monitor &&
+      SUCCEEDED(dpi_calls_->dpi_for_monitor(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), 0, &x, &y)) && x > 0)
     return static_cast<int>(x);
   return dpi_;
 }
 
 int Win32Platform::metric(int index, int dpi) const {
-  if (dpi_calls_.metrics_for_dpi) return dpi_calls_.metrics_for_dpi(index, static_cast<UINT>(dpi));
+  if (dpi_calls_->metrics_for_dpi) return dpi_calls_->metrics_for_dpi(index, static_cast<UINT>(dpi));
   // GetSystemMetrics answers for the system's dpi; a window on a monitor of another scale (Windows
   // 8.1) gets the measure in proportion.
   return MulDiv(GetSystemMetrics(index), dpi, dpi_);
 }
 
 void Win32Platform::adjust_window_rect(RECT& r, DWORD style, DWORD ex_style, int dpi) const {
-  if (!dpi_calls_.adjust_rect_for_dpi ||
-      !dpi_calls_.adjust_rect_for_dpi(&r, style, FALSE, ex_style, static_cast<UINT>(dpi)))
+  if (!dpi_calls_->adjust_rect_for_dpi ||
+      !dpi_calls_->adjust_rect_for_dpi(&r, style, FALSE, ex_style, static_cast<UINT>(dpi)))
     AdjustWindowRectEx(&r, style, FALSE, ex_style);
 }
 
@@ -115,7 +133,10 @@ HFONT Win32Platform::font(const Font& f, int dpi) {
   const std::wstring wname = widen(name);
   lstrcpynW(lf.lfFaceName, wname.c_str(), LF_FACESIZE);
   HFONT h = CreateFontIndirectW(&lf);
-  if (!h) h = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  if (!h) {
+    report("CreateFontIndirectW " + name);
+    h = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  }
   fonts_.try_emplace(key, h);
   return h;
 }
@@ -128,10 +149,13 @@ HICON Win32Platform::icon(const std::string& name, int size) {
   // The resource holds the icon at 32, 64, 96 and 128 pixels. The common controls make a size it
   // lacks from the next larger image, smoothly; LoadImage, the fallback, takes the nearest one.
   HICON h = nullptr;
-  if (!dpi_calls_.load_icon_scaled_down ||
-      FAILED(dpi_calls_.load_icon_scaled_down(instance_, wname.c_str(), size, size, &h)))
+  if (!dpi_calls_->load_icon_scaled_down ||
+      FAILED(dpi_calls_->load_icon_scaled_down(instance_, wname.c_str(), size, size, &h)))
     h = static_cast<HICON>(LoadImageW(instance_, wname.c_str(), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-  if (h) icons_.try_emplace(key, h);
+  if (h)
+    icons_.try_emplace(key, h);
+  else
+    report("LoadImageW of the icon " + name + " at " + std::to_string(size) + " pixels");
   return h;
 }
 
@@ -143,7 +167,9 @@ COLORREF Win32Platform::resolve_colour(std::uint32_t colour) {
 
 HBRUSH Win32Platform::brush(COLORREF c) {
   if (auto it = brushes_.find(c); it != brushes_.end()) return it->second.get();
-  return brushes_.try_emplace(c, CreateSolidBrush(c)).first->second.get();
+  HBRUSH b = CreateSolidBrush(c);
+  if (!b) report("CreateSolidBrush");
+  return brushes_.try_emplace(c, b).first->second.get();
 }
 
 // ---- message boxes and the colour dialog ----
@@ -167,6 +193,7 @@ MsgResult Win32Platform::show_message_box(const std::string& text, MsgButtons bu
   // the front: the program is resident and has nothing else on screen.
   if (!owner) type |= MB_TASKMODAL | MB_SETFOREGROUND | MB_TOPMOST;
   const int r = MessageBoxW(owner, widen(text).c_str(), widen(caption).c_str(), type);
+  if (r == 0) report("MessageBoxW");
   return r == IDOK ? MsgResult::Ok : MsgResult::Cancel;
 }
 
@@ -178,7 +205,11 @@ std::optional<std::uint32_t> Win32Platform::show_colour_dialog(std::uint32_t ini
   cc.rgbResult = static_cast<COLORREF>(initial & 0x00FFFFFFu);
   cc.lpCustColors = custom_colours_;
   cc.Flags = CC_RGBINIT;
-  if (!ChooseColorW(&cc)) return std::nullopt;
+  if (!ChooseColorW(&cc)) {
+    // Cancelled, or the dialog failed (then the common dialogs tell why).
+    if (const DWORD error = CommDlgExtendedError()) report("ChooseColorW", error);
+    return std::nullopt;
+  }
   return static_cast<std::uint32_t>(cc.rgbResult) & 0x00FFFFFFu;
 }
 
@@ -240,47 +271,48 @@ bool Win32Platform::earlier_instance() {
   if (instance_mutex_) return false;
   HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Local\\zel_vazu.resident");
   const DWORD error = GetLastError();
+  if (!mutex) report("CreateMutexW");
   instance_mutex_.reset(mutex);
   return decide::instance_runs(mutex != nullptr, error);
 }
 
-// Opens the clipboard for `owner`: with no owner, EmptyClipboard leaves the clipboard to nobody and
-// SetClipboardData fails.
-static bool open_clipboard(HWND owner) {
-  // Another program may hold the clipboard for a moment.
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    if (OpenClipboard(owner)) return true;
-    Sleep(10);
-  }
-  return false;
-}
+// The clipboard, open for the main window: with no owner, EmptyClipboard leaves the clipboard to
+// nobody and SetClipboardData fails. Another program may hold it for a moment.
+static constexpr int kClipboardAttempts = 20;
 
 void Win32Platform::set_clipboard_text(const std::string& text) {
   const std::wstring w = widen(text);
-  if (!open_clipboard(main_window_ ? main_window_->hwnd() : nullptr)) return;
+  const OpenedClipboard clipboard(main_window_ ? main_window_->hwnd() : nullptr, kClipboardAttempts);
+  if (!clipboard) return report("OpenClipboard");
   EmptyClipboard();
-  if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (w.size() + 1) * sizeof(wchar_t))) {
-    if (auto* dst = static_cast<wchar_t*>(GlobalLock(mem))) {
-      std::copy(w.c_str(), w.c_str() + w.size() + 1, dst);
-      GlobalUnlock(mem);
-      if (!SetClipboardData(CF_UNICODETEXT, mem)) GlobalFree(mem);
-    } else {
-      GlobalFree(mem);
-    }
+  GlobalMemory mem(GlobalAlloc(GMEM_MOVEABLE, (w.size() + 1) * sizeof(wchar_t)));
+  if (!mem) return report("GlobalAlloc for the clipboard");
+  {
+    const LockedMemory locked(mem.get());
+    if (!locked) return report("GlobalLock for the clipboard");
+    std::copy(w.c_str(), w.c_str() + w.size() + 1, static_cast<wchar_t*>(locked.get()));
   }
-  CloseClipboard();
+  // The clipboard owns the memory once it took it.
+  if (SetClipboardData(CF_UNICODETEXT, mem.get()))
+    mem.release();
+  else
+    report("SetClipboardData");
 }
 
 std::string Win32Platform::clipboard_text() {
   std::string out;
-  if (!open_clipboard(main_window_ ? main_window_->hwnd() : nullptr)) return out;
-  if (HANDLE mem = GetClipboardData(CF_UNICODETEXT)) {
-    if (auto* src = static_cast<const wchar_t*>(GlobalLock(mem))) {
-      out = narrow(std::wstring(src));
-      GlobalUnlock(mem);
-    }
+  const OpenedClipboard clipboard(main_window_ ? main_window_->hwnd() : nullptr, kClipboardAttempts);
+  if (!clipboard) {
+    report("OpenClipboard");
+    return out;
   }
-  CloseClipboard();
+  // No text on the clipboard is no failure.
+  if (HANDLE mem = GetClipboardData(CF_UNICODETEXT)) {
+    if (const LockedMemory locked(mem); locked)
+      out = narrow(std::wstring(static_cast<const wchar_t*>(locked.get())));
+    else
+      report("GlobalLock of the clipboard's text");
+  }
   return out;
 }
 
@@ -345,6 +377,7 @@ int Win32Platform::run() {
   MSG msg;
   while (!ended_) {
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got < 0) report("GetMessageW");
     if (got <= 0) break;
     // Tab, arrow keys and Enter move between and press the controls of our windows, as in a dialog.
     HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;

@@ -5,14 +5,11 @@
 // makes by their ANSI names are made as named (win32_calls.cpp).
 #pragma once
 
-// The portable headers come before <windows.h>: it defines the names of their constants
-// (NIM_ADD, HWND_TOPMOST, ...) as macros.
 #include "platform/handles.h"
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "platform/win32/win32_handles.h"
-
-#include <windows.h>
+#include "platform/win32/win32_types.h"
 
 #include <functional>
 #include <map>
@@ -175,13 +172,8 @@ class Win32Platform : public Platform {
 
   // The per-monitor scaling functions of Windows 10 (user32) and 8.1 (shcore) and the icon scaler
   // of the common controls, looked up once: the program runs where they are missing too.
-  struct DpiCalls {
-    UINT(WINAPI* dpi_for_window)(HWND) = nullptr;
-    int(WINAPI* metrics_for_dpi)(int, UINT) = nullptr;
-    BOOL(WINAPI* adjust_rect_for_dpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
-    HRESULT(WINAPI* dpi_for_monitor)(HMONITOR, int, UINT*, UINT*) = nullptr;
-    HRESULT(WINAPI* load_icon_scaled_down)(HINSTANCE, PCWSTR, int, int, HICON*) = nullptr;
-  } dpi_calls_;
+  struct DpiCalls;
+  std::unique_ptr<DpiCalls> dpi_calls_;
   ModuleHandle shcore_;
 };
 

@@ -1,11 +1,14 @@
 #include "platform/win32/win32_window.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 
 #include "platform/win32/win32_controls.h"
+#include "platform/win32/win32_report.h"
 #include "platform/win32/win32_text.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
 
 namespace zel::platform::win32 {
 
@@ -36,7 +39,10 @@ WindowPeer::WindowPeer(Win32Platform& platform, Window& window) : platform_(plat
   choose_styles();
   hwnd_ = CreateWindowExW(ex_style_, cls.c_str(), widen(window.caption()).c_str(), style_, 0, 0, 0, 0, nullptr, nullptr,
                           platform.instance(), this);
-  if (!hwnd_) return;
+  if (!hwnd_) {
+    report("CreateWindowExW of the window " + window.name());
+    return;
+  }
   hear_taskbar_created();
   // Made at the primary monitor's top-left, the window has that monitor's dpi until it is placed.
   dpi_ = platform.window_dpi(hwnd_);
@@ -109,10 +115,9 @@ void WindowPeer::make_tooltips() {
   tooltips_ =
       CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, platform_.instance(), nullptr);
-  if (tooltips_) {
-    SendMessageW(tooltips_, TTM_SETMAXTIPWIDTH, 0, scale().pixels(9000));
-    SendMessageW(tooltips_, WM_SETFONT, reinterpret_cast<WPARAM>(platform_.font(Font{}, dpi_)), FALSE);
-  }
+  if (!tooltips_) return report("CreateWindowExW of the tool tips of " + window_.name());
+  SendMessageW(tooltips_, TTM_SETMAXTIPWIDTH, 0, scale().pixels(9000));
+  SendMessageW(tooltips_, WM_SETFONT, reinterpret_cast<WPARAM>(platform_.font(Font{}, dpi_)), FALSE);
 }
 
 void WindowPeer::set_icons() {
@@ -123,6 +128,8 @@ void WindowPeer::set_icons() {
   SendMessageW(hwnd_, WM_SETICON, ICON_SMALL,
                reinterpret_cast<LPARAM>(platform_.icon(name, platform_.metric(SM_CXSMICON, dpi_))));
 }
+
+bool WindowPeer::wants_dialog_keys() const { return IsWindowVisible(hwnd_) != FALSE; }
 
 void WindowPeer::remove_child(ChildPeer* c) {
   children_.erase(std::remove(children_.begin(), children_.end(), c), children_.end());

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_types.h"
 #include "toolkit/controls.h"
 
 #include <vector>
@@ -43,7 +44,7 @@ class WindowPeer : public toolkit::ControlPeer {
   HWND tooltips() const { return tooltips_; }
   toolkit::Window& window() { return window_; }
   Win32Platform& platform() { return platform_; }
-  bool wants_dialog_keys() const { return IsWindowVisible(hwnd_) != FALSE; }
+  bool wants_dialog_keys() const;
 
   // Children report here so the window can route messages to them.
   void add_child(ChildPeer* c) { children_.push_back(c); }
@@ -74,7 +75,8 @@ class WindowPeer : public toolkit::ControlPeer {
   OuterSize outer_size(int dpi) const;
 
   // The window procedure and the messages it dispatches.
-  static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  // The class's window procedure (__stdcall is CALLBACK, which <windows.h> names).
+  static LRESULT __stdcall proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT handle_message(UINT msg, WPARAM wp, LPARAM lp);
   ChildPeer* sender(LPARAM lp) const;
   bool return_focus();

@@ -72,8 +72,7 @@ int Program::wait_exit(int bound_ms) {
 }
 
 void Program::close_handles() {
-  if (pi.hProcess) CloseHandle(pi.hProcess);
-  if (pi.hThread) CloseHandle(pi.hThread);
+  const KernelHandle process(pi.hProcess), thread(pi.hThread);
   pi = {};
 }
 
@@ -284,16 +283,16 @@ bool file_exists(const std::wstring& path) { return GetFileAttributesW(path.c_st
 
 std::vector<std::uint8_t> read_file(const std::wstring& path) {
   std::vector<std::uint8_t> out;
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return out;
+  const FileHandle f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!f) return out;
   LARGE_INTEGER size{};
-  GetFileSizeEx(f, &size);
+  GetFileSizeEx(f.get(), &size);
   out.resize(static_cast<std::size_t>(size.QuadPart));
   DWORD got = 0;
-  if (!out.empty() && (!ReadFile(f, out.data(), static_cast<DWORD>(out.size()), &got, nullptr) || got != out.size()))
+  if (!out.empty() &&
+      (!ReadFile(f.get(), out.data(), static_cast<DWORD>(out.size()), &got, nullptr) || got != out.size()))
     out.clear();
-  CloseHandle(f);
   return out;
 }
 
@@ -335,10 +334,10 @@ std::string hex(std::uint32_t v) {
 std::string read_registry_string(HKEY root, const wchar_t* key, const wchar_t* name) {
   wchar_t buf[1024] = {};
   DWORD size = sizeof buf - sizeof(wchar_t), type = 0;
-  HKEY k = nullptr;
-  if (RegOpenKeyExW(root, key, 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return "<no key>";
-  const LONG r = RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
-  RegCloseKey(k);
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(root, key, 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return "<no key>";
+  const KeyHandle k(opened);
+  const LONG r = RegQueryValueExW(k.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
   if (r != ERROR_SUCCESS || type != REG_SZ) return "<no value>";
   return narrow(std::wstring(buf));
 }
@@ -350,8 +349,8 @@ std::vector<std::uint8_t> capture_screen(int& width, int& height) {
   width = w;
   height = h;
   std::vector<std::uint8_t> out;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
+  const WindowDc screen(nullptr);
+  const DcHandle mem(CreateCompatibleDC(screen.get()));
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
   bi.bmiHeader.biWidth = w;
@@ -359,26 +358,20 @@ std::vector<std::uint8_t> capture_screen(int& width, int& height) {
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 24;
   void* bits = nullptr;
-  if (HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0)) {
-    HGDIOBJ old = SelectObject(mem, dib);
-    if (BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY | CAPTUREBLT)) {
+  if (const BitmapHandle dib(CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0)); dib) {
+    const SelectedObject selected(mem.get(), dib.get());
+    if (BitBlt(mem.get(), 0, 0, w, h, screen.get(), 0, 0, SRCCOPY | CAPTUREBLT)) {
       GdiFlush();
       const auto* p = static_cast<const std::uint8_t*>(bits);
       out.assign(p, p + ((static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3}) * h);
     }
-    SelectObject(mem, old);
-    DeleteObject(dib);
   }
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
   return out;
 }
 
 std::uint32_t screen_colour_at(HWND h) {
   const RECT rc = rect(h);
-  HDC dc = GetDC(nullptr);
-  const COLORREF c = GetPixel(dc, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-  ReleaseDC(nullptr, dc);
+  const COLORREF c = GetPixel(WindowDc(nullptr).get(), (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
   return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
 }
 
@@ -405,12 +398,10 @@ std::uint32_t settled_colour_at(HWND h) {
 
 bool write_bmp24(const std::wstring& path, int width, int height, const std::vector<std::uint8_t>& rows) {
   const std::vector<std::uint8_t> file = zel::test::bmp24_file_of_rows(width, height, rows);
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
+  const FileHandle f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  if (!f) return false;
   DWORD wrote = 0;
-  const bool ok = WriteFile(f, file.data(), static_cast<DWORD>(file.size()), &wrote, nullptr) && wrote == file.size();
-  CloseHandle(f);
-  return ok;
+  return WriteFile(f.get(), file.data(), static_cast<DWORD>(file.size()), &wrote, nullptr) && wrote == file.size();
 }
 
 bool screenshot(const std::wstring& path) {
@@ -430,10 +421,9 @@ DWORD count_handles(HANDLE process) {
   for (std::uintptr_t v = 4; v < 4 * 8192; v += 4) {
     HANDLE copy = nullptr;
     if (DuplicateHandle(process, reinterpret_cast<HANDLE>(v), GetCurrentProcess(), &copy, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS)) {
-      CloseHandle(copy);
+                        DUPLICATE_SAME_ACCESS))
       ++n;
-    }
+    const KernelHandle counted(copy);
   }
   return n;
 }

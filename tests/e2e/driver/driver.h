@@ -9,9 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_text.h"
 
 namespace e2e {
+
+// The backend's owners of handles and its scoped do/undo pairs.
+using zel::platform::win32::BitmapHandle;
+using zel::platform::win32::DcHandle;
+using zel::platform::win32::FileHandle;
+using zel::platform::win32::FindHandle;
+using zel::platform::win32::FontHandle;
+using zel::platform::win32::GlobalMemory;
+using zel::platform::win32::KernelHandle;
+using zel::platform::win32::KeyHandle;
+using zel::platform::win32::LockedMemory;
+using zel::platform::win32::OpenedClipboard;
+using zel::platform::win32::SelectedObject;
+using zel::platform::win32::WindowDc;
 
 // Results: every check prints one line; the driver's exit code says whether any failed.
 bool check(bool ok, const std::string& what);

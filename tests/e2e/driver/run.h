@@ -166,17 +166,16 @@ struct Stamp {
 
 inline Stamp stamp(const std::wstring& path) {
   Stamp s;
-  HANDLE f = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return s;
+  const FileHandle f(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+  if (!f) return s;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(f, &info)) {
+  if (GetFileInformationByHandle(f.get(), &info)) {
     s.exists = true;
     s.written = info.ftLastWriteTime;
     s.index_high = info.nFileIndexHigh;
     s.index_low = info.nFileIndexLow;
   }
-  CloseHandle(f);
   return s;
 }
 

@@ -60,9 +60,7 @@ void pictures(Run& r) {
   // its bottom, at (964, 744); laid out 480 x 95 pixels, its top-left corner is at (484, 649) unless
   // the system's frames made it larger.
   if (!r.open_dialog()) return;
-  HDC dc = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-  ReleaseDC(nullptr, dc);
+  const int dpi = GetDeviceCaps(WindowDc(nullptr).get(), LOGPIXELSX);
   check(dpi == 96 && sw == 1024 && sh == 768, "the display is 1024x768 at 96 dpi (" + std::to_string(dpi) + " dpi)");
   const RECT d = rect(r.dialog);
   check(d.right == 964 && d.bottom == 744, "the dialog's bottom-right corner is where the placement rule puts it (" +
@@ -294,13 +292,13 @@ void broken_picture(Run& r) {
   // again for a while, then says the save failed, and the file keeps what it held.
   std::vector<std::uint8_t> dat_before;
   eventually([&] { return (dat_before = read_file(r.data(L"zel_vazu.dat"))).size() == 40; });
-  HANDLE held = CreateFileW(r.data(L"zel_vazu.dat").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (check(held != INVALID_HANDLE_VALUE, "the settings file is held open by another program")) {
+  FileHandle held(CreateFileW(r.data(L"zel_vazu.dat").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (check(bool(held), "the settings file is held open by another program")) {
     // Past the two broken files, which end their changes quietly, to a_red.bmp again.
     for (int k = 0; k < 3; ++k) click(r.dialog, control_id("Command3"));
     expect_message_box(r.pid(), kSaveFailed, false, false, IDOK);
-    CloseHandle(held);
+    held.reset();
     check(dat_before.size() == 40 && read_file(r.data(L"zel_vazu.dat")) == dat_before,
           "the settings file is as it was");
     check(!file_exists(r.data(L"zel_vazu.dat.zel_new")), "no temporary file is left beside it");
@@ -327,15 +325,12 @@ void demo(Run& r) {
     const int x = b.width / 2, y = b.height / 2;
     const std::uint32_t want = b.pixel(x, y);
     check(eventually([&] {
-            HDC dc = GetDC(nullptr);
-            const COLORREF c = GetPixel(dc, x, y);
-            ReleaseDC(nullptr, dc);
+            const COLORREF c = GetPixel(WindowDc(nullptr).get(), x, y);
             return near_colour((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c), want, 16);
           }),
           "the desktop shows the wallpaper");
   }
-  HANDLE f = CreateFileW((r.out + L"\\ready").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+  FileHandle(CreateFileW((r.out + L"\\ready").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   check(eventually([&] { return file_exists(r.out + L"\\shot"); }, 60000), "the screenshot was taken");
   r.quit(false);
 }

@@ -131,13 +131,12 @@ void bench_change(Run& r) {
   const std::wstring store = r.out, want = r.args[0];
   for (const auto& n : std::vector<std::wstring>{L"*.jpg", L"*.bmp", L"*.gif"}) {
     WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((r.program.folder + L"\\" + n).c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) continue;
+    const FindHandle h(FindFirstFileW((r.program.folder + L"\\" + n).c_str(), &fd));
+    if (!h) continue;
     do {
       if (want != fd.cFileName)
         MoveFileExW((r.program.folder + L"\\" + fd.cFileName).c_str(), (store + L"\\" + fd.cFileName).c_str(), 0);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
+    } while (FindNextFileW(h.get(), &fd));
   }
   if (!file_exists(r.program.folder + L"\\" + want) &&
       !check(MoveFileExW((store + L"\\" + want).c_str(), (r.program.folder + L"\\" + want).c_str(), 0) != FALSE,

@@ -233,23 +233,23 @@ int run_to_end(const std::wstring& exe, const std::wstring& args, const std::wst
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) return -1;
+  const KernelHandle process(pi.hProcess), thread(pi.hThread);
   DWORD code = static_cast<DWORD>(-1);
-  if (eventually([&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }))
-    GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  if (eventually([&] { return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0; }))
+    GetExitCodeProcess(process.get(), &code);
   return static_cast<int>(code);
 }
 
 std::vector<std::wstring> files_like(const std::wstring& folder, const wchar_t* pattern) {
   std::vector<std::wstring> out;
   WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((folder + L"\\" + pattern).c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  do {
-    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.push_back(fd.cFileName);
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
+  {
+    const FindHandle h(FindFirstFileW((folder + L"\\" + pattern).c_str(), &fd));
+    if (!h) return out;
+    do {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.push_back(fd.cFileName);
+    } while (FindNextFileW(h.get(), &fd));
+  }
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -83,17 +83,14 @@ NONCLIENTMETRICSW nonclient_metrics(int dpi) {
 // The width and height of a text in a font, as the system measures it.
 SIZE text_size(const LOGFONTW& lf, const std::string& text) {
   SIZE s{0, 0};
-  HDC dc = CreateCompatibleDC(nullptr);
-  HFONT font = CreateFontIndirectW(&lf);
-  HGDIOBJ old = SelectObject(dc, font);
+  const DcHandle dc(CreateCompatibleDC(nullptr));
+  const FontHandle font(CreateFontIndirectW(&lf));
+  const SelectedObject selected(dc.get(), font.get());
   const std::wstring w = widen(text);
-  GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &s);
+  GetTextExtentPoint32W(dc.get(), w.c_str(), static_cast<int>(w.size()), &s);
   TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
+  GetTextMetricsW(dc.get(), &tm);
   s.cy = tm.tmHeight;
-  SelectObject(dc, old);
-  DeleteObject(font);
-  DeleteDC(dc);
   return s;
 }
 
@@ -160,8 +157,8 @@ std::vector<std::uint8_t> capture_area(const RECT& area) {
   const int w = area.right - area.left, h = area.bottom - area.top;
   std::vector<std::uint8_t> out;
   if (w <= 0 || h <= 0) return out;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
+  const WindowDc screen(nullptr);
+  const DcHandle mem(CreateCompatibleDC(screen.get()));
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
   bi.bmiHeader.biWidth = w;
@@ -169,19 +166,15 @@ std::vector<std::uint8_t> capture_area(const RECT& area) {
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 24;
   void* bits = nullptr;
-  if (HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0)) {
-    HGDIOBJ old = SelectObject(mem, dib);
-    if (BitBlt(mem, 0, 0, w, h, screen, area.left, area.top, SRCCOPY | CAPTUREBLT)) {
+  if (const BitmapHandle dib(CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0)); dib) {
+    const SelectedObject selected(mem.get(), dib.get());
+    if (BitBlt(mem.get(), 0, 0, w, h, screen.get(), area.left, area.top, SRCCOPY | CAPTUREBLT)) {
       GdiFlush();
       const auto* p = static_cast<const std::uint8_t*>(bits);
       const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
       for (int y = 0; y < h; ++y) out.insert(out.end(), p + stride * y, p + stride * y + 3 * w);
     }
-    SelectObject(mem, old);
-    DeleteObject(dib);
   }
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
   return out;
 }
 
@@ -259,9 +252,7 @@ void at_scale(Run& r, int dpi) {
   if (!want) return;
 
   // The system as the program will see it.
-  HDC dc = GetDC(nullptr);
-  const int seen_dpi = GetDeviceCaps(dc, LOGPIXELSX);
-  ReleaseDC(nullptr, dc);
+  const int seen_dpi = GetDeviceCaps(WindowDc(nullptr).get(), LOGPIXELSX);
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   if (!check(seen_dpi == dpi && sw == want->screen_width && sh == want->screen_height,
              "the display is " + std::to_string(dpi) + " dpi, " + std::to_string(want->screen_width) + "x" +

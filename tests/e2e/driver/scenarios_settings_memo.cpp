@@ -33,13 +33,11 @@ std::string describe(const std::vector<std::uint8_t>& bytes) {
 }
 
 bool write_bytes(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
+  const FileHandle f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  if (!f) return false;
   DWORD wrote = 0;
-  const bool ok = bytes.empty() || (WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) &&
-                                    wrote == bytes.size());
-  CloseHandle(f);
-  return ok;
+  return bytes.empty() ||
+         (WriteFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) && wrote == bytes.size());
 }
 
 // The settings file as the program leaves it, polled: it is written after the start's wallpaper
@@ -104,12 +102,7 @@ void settled_shot(Run& r, const wchar_t* name) {
   r.shot(name);
 }
 
-std::uint32_t screen_pixel(int x, int y) {
-  HDC dc = GetDC(nullptr);
-  const COLORREF c = GetPixel(dc, x, y);
-  ReleaseDC(nullptr, dc);
-  return rgb_of(c);
-}
+std::uint32_t screen_pixel(int x, int y) { return rgb_of(GetPixel(WindowDc(nullptr).get(), x, y)); }
 
 // A control painted on the screen: a point inside it shows no longer the wallpaper's red behind.
 bool painted_over_wallpaper(HWND h) {
@@ -449,32 +442,29 @@ bool expect_file(const std::wstring& path, const std::vector<std::uint8_t>& want
 }
 
 bool set_clipboard(const std::wstring& s) {
-  if (!OpenClipboard(nullptr)) return false;
+  const OpenedClipboard clipboard(nullptr, 1);
+  if (!clipboard) return false;
   EmptyClipboard();
-  bool ok = false;
-  if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (s.size() + 1) * sizeof(wchar_t))) {
-    if (auto* p = static_cast<wchar_t*>(GlobalLock(mem))) {
-      std::copy(s.c_str(), s.c_str() + s.size() + 1, p);
-      GlobalUnlock(mem);
-      ok = SetClipboardData(CF_UNICODETEXT, mem) != nullptr;
-    }
-    if (!ok) GlobalFree(mem);
+  GlobalMemory mem(GlobalAlloc(GMEM_MOVEABLE, (s.size() + 1) * sizeof(wchar_t)));
+  if (!mem) return false;
+  {
+    const LockedMemory locked(mem.get());
+    if (!locked) return false;
+    std::copy(s.c_str(), s.c_str() + s.size() + 1, static_cast<wchar_t*>(locked.get()));
   }
-  CloseClipboard();
-  return ok;
+  if (!SetClipboardData(CF_UNICODETEXT, mem.get())) return false;
+  mem.release();  // the clipboard's now
+  return true;
 }
 
 // The clipboard's text; "<busy>" while another program holds it.
 std::string clipboard() {
-  if (!OpenClipboard(nullptr)) return "<busy>";
+  const OpenedClipboard clipboard(nullptr, 1);
+  if (!clipboard) return "<busy>";
   std::string out;
   if (HANDLE mem = GetClipboardData(CF_UNICODETEXT)) {
-    if (auto* p = static_cast<const wchar_t*>(GlobalLock(mem))) {
-      out = narrow(p);
-      GlobalUnlock(mem);
-    }
+    if (const LockedMemory locked(mem); locked) out = narrow(static_cast<const wchar_t*>(locked.get()));
   }
-  CloseClipboard();
   return out;
 }
 

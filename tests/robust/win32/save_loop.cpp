@@ -13,7 +13,6 @@
 //
 // Each file carries its own check: the memo its round, length and checksum, the settings file ten
 // values derived from its round, the bitmap a size and a colour derived from its round.
-// The program's headers come before <windows.h>, which defines some of their names as macros.
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_text.h"
 #include "support/bmp_file.h"
@@ -30,6 +29,8 @@
 #include <string>
 #include <vector>
 
+using zel::platform::win32::FileHandle;
+using zel::platform::win32::KernelHandle;
 using zel::platform::win32::narrow;
 using zel::platform::win32::widen;
 using zel::platform::win32::Win32Files;
@@ -167,21 +168,21 @@ int temp_files(const std::string& folder) {
 
 // ---- the child processes ----
 
-HANDLE start_child(const std::wstring& args) {
+KernelHandle start_child(const std::wstring& args) {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring line = L"\"" + std::wstring(self) + L"\" " + args;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return nullptr;
-  CloseHandle(pi.hThread);
-  return pi.hProcess;
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return {};
+  const KernelHandle thread(pi.hThread);
+  return KernelHandle(pi.hProcess);
 }
 
 int run_loop(const std::string& folder, const std::wstring& event_name) {
   Win32Files files;
-  HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, event_name.c_str());
+  KernelHandle ready(OpenEventW(EVENT_MODIFY_STATE, FALSE, event_name.c_str()));
   std::uint32_t k = 1;
   std::vector<std::uint8_t> bytes;
   if (read_all(folder + "\\zeltxt.dat", bytes))
@@ -189,24 +190,20 @@ int run_loop(const std::string& folder, const std::wstring& event_name) {
   for (;; ++k) {
     if (!save_round(files, folder, k)) return 3;
     if (ready) {
-      SetEvent(ready);
-      CloseHandle(ready);
-      ready = nullptr;
+      SetEvent(ready.get());
+      ready.reset();
     }
   }
 }
 
 int run_hold(const std::string& path, int ms, const std::wstring& event_name) {
   // Read and write sharing, no delete sharing: the file cannot be replaced while this is open.
-  HANDLE f = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return 3;
-  if (HANDLE opened = OpenEventW(EVENT_MODIFY_STATE, FALSE, event_name.c_str())) {
-    SetEvent(opened);
-    CloseHandle(opened);
-  }
+  const FileHandle f(CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) return 3;
+  if (const KernelHandle opened(OpenEventW(EVENT_MODIFY_STATE, FALSE, event_name.c_str())); opened)
+    SetEvent(opened.get());
   Sleep(static_cast<DWORD>(ms));
-  CloseHandle(f);
   return 0;
 }
 
@@ -240,16 +237,16 @@ int drive(int trials, const std::string& folder) {
   }
   CreateDirectoryW(widen(folder).c_str(), nullptr);
   const std::wstring event_name = L"Local\\zel_save_loop_" + std::to_wstring(GetCurrentProcessId());
-  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
+  const KernelHandle ready(CreateEventW(nullptr, TRUE, FALSE, event_name.c_str()));
   std::mt19937 random(GetTickCount());
   LARGE_INTEGER freq;
   QueryPerformanceFrequency(&freq);
   int torn = 0, inside_a_save = 0, left_behind = 0;
   Win32Files files;
   for (int t = 0; t < trials; ++t) {
-    ResetEvent(ready);
-    HANDLE child = start_child(L"--loop \"" + widen(folder) + L"\" " + event_name);
-    if (!child || WaitForSingleObject(ready, 60000) != WAIT_OBJECT_0) {
+    ResetEvent(ready.get());
+    KernelHandle child = start_child(L"--loop \"" + widen(folder) + L"\" " + event_name);
+    if (!child || WaitForSingleObject(ready.get(), 60000) != WAIT_OBJECT_0) {
       std::printf("FAIL the saving loop did not start (trial %d)\n", t + 1);
       return 1;
     }
@@ -259,9 +256,9 @@ int drive(int trials, const std::string& folder) {
     QueryPerformanceCounter(&start);
     do QueryPerformanceCounter(&now);
     while (static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(freq.QuadPart) < delay);
-    TerminateProcess(child, 9);
-    WaitForSingleObject(child, INFINITE);
-    CloseHandle(child);
+    TerminateProcess(child.get(), 9);
+    WaitForSingleObject(child.get(), INFINITE);
+    child.reset();
 
     if (temp_files(folder) > 0) ++inside_a_save;
     std::uint32_t k = 0;
@@ -272,7 +269,6 @@ int drive(int trials, const std::string& folder) {
       ++left_behind;
     }
   }
-  CloseHandle(ready);
   std::printf("# %d kills, %d inside a save (a temporary file was there), %d torn files, %d temporary files left\n",
               trials, inside_a_save, torn, left_behind);
   const bool ok = torn == 0 && left_behind == 0;
@@ -293,11 +289,12 @@ int held(const std::string& folder) {
   const std::span<const std::uint8_t> old_part[] = {old_version}, new_part[] = {new_version};
   check(files.write_replace(path, old_part), "the first version is written");
   const std::wstring event_name = L"Local\\zel_hold_" + std::to_wstring(GetCurrentProcessId());
-  HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
+  KernelHandle opened(CreateEventW(nullptr, TRUE, FALSE, event_name.c_str()));
   for (const int hold_ms : {300, 5000}) {
-    ResetEvent(opened);
-    HANDLE child = start_child(L"--hold \"" + widen(path) + L"\" " + std::to_wstring(hold_ms) + L" " + event_name);
-    check(child && WaitForSingleObject(opened, 30000) == WAIT_OBJECT_0, "another process holds the file open");
+    ResetEvent(opened.get());
+    const KernelHandle child =
+        start_child(L"--hold \"" + widen(path) + L"\" " + std::to_wstring(hold_ms) + L" " + event_name);
+    check(child && WaitForSingleObject(opened.get(), 30000) == WAIT_OBJECT_0, "another process holds the file open");
     const DWORD t0 = GetTickCount();
     const bool saved = files.write_replace(path, new_part);
     const DWORD took = GetTickCount() - t0;
@@ -313,13 +310,10 @@ int held(const std::string& folder) {
       check(now == old_version, "the old file is whole");
     }
     check(temp_files(folder) == 0, "no temporary file is left");
-    if (child) {
-      WaitForSingleObject(child, INFINITE);
-      CloseHandle(child);
-    }
+    if (child) WaitForSingleObject(child.get(), INFINITE);
     files.write_replace(path, old_part);
   }
-  CloseHandle(opened);
+  opened.reset();
   // A refusal that stays, as a read-only file, a folder under Program Files or Controlled Folder
   // Access give one on Windows (Wine replaces a read-only file): here a folder where the file
   // should be. The save fails at once, without trying again.
