@@ -62,7 +62,7 @@ std::int32_t Win32Calls::RegOpenKeyExA(HKey hKey, const std::string& lpSubKey, s
   const LONG r = ::RegOpenKeyExA(from_handle<HKEY>(hKey), lpSubKey.c_str(), ulOptions, samDesired, &opened);
   phkResult = 0;
   if (r != ERROR_SUCCESS) return r;
-  if (const auto key = narrow_handle(reinterpret_cast<std::intptr_t>(opened))) {
+  if (const auto key = program_handle(reinterpret_cast<std::intptr_t>(opened))) {
     phkResult = *key;
     return ERROR_SUCCESS;
   }
