@@ -27,8 +27,7 @@ unit: native
 
 # The unit tests again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer. The
 # crash trials run in the native build only: a process killed by SIGKILL reports nothing anyway.
-SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
-                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+SANITIZER_ENV = $(shell grep -v '^\#' scripts/sanitizer-options)
 
 sanitize: setup
 	cmake --preset sanitize >/dev/null

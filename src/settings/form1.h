@@ -8,6 +8,10 @@ namespace zel {
 
 class zel_vazu;
 
+// The interval of the timed change in minutes: what the slider offers, and all the settings file may
+// hold.
+inline constexpr int kMinInterval = 1, kMaxInterval = 180;
+
 class Form1 {
  public:
   explicit Form1(zel_vazu& main);
