@@ -27,8 +27,7 @@ unit: native
 
 # The unit tests again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer. The
 # crash trials run in the native build only: a process killed by SIGKILL reports nothing anyway.
-SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
-                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+SANITIZER_ENV = $(shell grep -v '^\#' scripts/sanitizer-options)
 
 sanitize: setup
 	cmake --preset sanitize >/dev/null
@@ -63,14 +62,14 @@ fuzz-ci: fuzz-build
 # natively, the Windows writer (win32_files.cpp as the exes have it) under Wine.
 CRASH_TRIALS ?= 1000
 crash-test: native windows
-	build/native/tests/robust/save_loop --drive $(CRASH_TRIALS)
-	tests/robust/win32/run $(CRASH_TRIALS) build/windows
-	tests/robust/win32/run $(CRASH_TRIALS) build/windows32
+	build/native/tests/crash/save_loop --drive $(CRASH_TRIALS)
+	tests/crash/win32/run $(CRASH_TRIALS) build/windows
+	tests/crash/win32/run $(CRASH_TRIALS) build/windows32
 
 # The Windows file writer killed at random instants under Wine, and a file held open while saving.
 win32-crash: windows
-	tests/robust/win32/run 300 build/windows
-	tests/robust/win32/run 300 build/windows32
+	tests/crash/win32/run 300 build/windows
+	tests/crash/win32/run 300 build/windows32
 
 # The long run over four simulated weeks (the unit runs do one), under the sanitizers.
 LONGRUN_TICKS ?= 2419200

@@ -1,10 +1,9 @@
 #include "bench/change.h"
 
-#include <array>
 #include <chrono>
-#include <span>
 
 #include "picture/codecs/decoders.h"
+#include "wallpaper/compose.h"
 
 namespace zel::bench {
 namespace {
@@ -34,12 +33,8 @@ class TimedPicture : public picture::LoadedPicture {
 }  // namespace
 
 bool Changer::write_bitmap(const std::string& bitmap, Sync sync) {
-  const auto header = canvas_.bmp_header();
-  const auto& pixels = canvas_.image().data;
-  const std::array<std::span<const std::uint8_t>, 2> parts{std::span<const std::uint8_t>(header),
-                                                           std::span<const std::uint8_t>(pixels)};
   files_.flush_to_disk = sync == Sync::Fsync;
-  return files_.write_replace(bitmap, parts);
+  return wallpaper::store_canvas(files_, canvas_, bitmap);
 }
 
 bool Changer::change(const std::string& picture, const std::string& bitmap, int screen_w, int screen_h, bool fit,
@@ -52,16 +47,13 @@ bool Changer::change(const std::string& picture, const std::string& bitmap, int 
   if (!loaded) return false;
   t.read = since(t0);
 
-  const picture::PictureRect at = picture::picture_rect(screen_w, screen_h, loaded->width(), loaded->height(), fit);
-
   t0 = Clock::now();
-  canvas_.resize(screen_w, screen_h);
-  canvas_.fill(0, 0, screen_w - 1, screen_h - 1, 0);
+  wallpaper::clear_canvas(canvas_, {screen_w, screen_h}, 0);  // the margin black, as at the first start
   t.fill = since(t0);
 
   TimedPicture timed(*loaded);
   t0 = Clock::now();
-  if (!canvas_.draw(timed, at.x, at.y, at.w, at.h)) return false;
+  if (!wallpaper::draw_centred(canvas_, timed, fit)) return false;
   const double draw = since(t0);
   t.decode = timed.seconds;
   t.resample = draw - timed.seconds;

@@ -1,7 +1,7 @@
-// One wallpaper change as the program makes it: read the picture file, read its header, size the
-// canvas to the screen, fill it with the margin colour, draw the picture fitted (proportions kept)
-// or at its own size, centred, and replace the bitmap file whole (temporary file, rename). Each
-// stage is timed.
+// One wallpaper change through the program's own steps (wallpaper/compose.h): read the picture file,
+// read its header, size the canvas to the screen and fill it with the margin colour, draw the
+// picture fitted (proportions kept) or at its own size, centred, and replace the bitmap file whole
+// (temporary file, rename). Each stage is timed.
 #pragma once
 
 #include <cstdint>

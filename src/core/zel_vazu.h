@@ -39,7 +39,7 @@ class zel_vazu {
   void unload();
   bool running() const { return running_; }
 
-  // Public variables, named as the program has always named them (the settings file holds most).
+  // Public variables: short names, each explained beside it (the settings file holds most).
   std::int32_t count_t = 0;                   // minutes counted since the last timed change
   std::int32_t count_t2 = 60;                 // the interval of the timed change in minutes
   std::string count_m;                        // the clock's "hh:mm" when the last minute was counted

@@ -18,7 +18,9 @@ class cal {
   // Opening from the tray's left double-click.
   void open_from_tray();
 
-  // The controls, named as the program has always named them; the end-to-end driver finds them so.
+  // The controls, each named by its kind and a number (Text1, Command1): the name gives the control
+  // its child-window id in the Win32 backend (win32/control_ids.h), by which the end-to-end driver
+  // finds it.
   toolkit::Window window{"cal"};         // the memo window, its caption today's greeting
   toolkit::TextBox Text1{"Text1"};       // the memo's text
   toolkit::Button Command2{"Command2"};  // "今日のバックアップ": today's dated copy of the memo

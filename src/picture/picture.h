@@ -63,6 +63,9 @@ struct ResampleBuffers {
   std::vector<std::int32_t> sum;                 // one row being filtered vertically
   std::vector<std::int16_t> row;                 // the same row, filtered, 1.0 = 1 << 6
   std::vector<std::int32_t> x_pair;              // x_weight two by two, for the vector code
+  // The plain loops even where the vector passes would run (up to 64 taps, where the build has
+  // SSE2); both give the same bytes, and the tests compare them so.
+  bool plain_loops = false;
 };
 
 // Where a picture stands on the screen-sized canvas, in pixels (real numbers).

@@ -252,6 +252,8 @@ int build_axis_filter(int source_size, double pos, double size, PixelSpan out, s
   return taps;
 }
 
+bool resample_has_vector_passes() { return ZEL_RESAMPLE_SSE2 != 0; }
+
 void resample_into(const Pixels& src, Image& dst, double x, double y, double w, double h, ResampleBuffers& b) {
   resample_into(src, dst, x, y, w, h, b, View{0, 0, 0, 0, dst.width, dst.height});
 }
@@ -301,7 +303,7 @@ void resample_into(const Pixels& src, Image& dst, double x, double y, double w, 
     const std::int16_t* yw = b.y_weight.data() + static_cast<std::size_t>(i) * y_taps;
     std::uint8_t* out = dst.row(oy + view.dy) + static_cast<std::size_t>(xs.begin + view.dx) * 3;
 #if ZEL_RESAMPLE_SSE2
-    if (y_taps <= kMaxTaps) {
+    if (y_taps <= kMaxTaps && !b.plain_loops) {
       filter_rows_sse2(rows, y_taps, yw, count, b.row.data());
       filter_columns_sse2(b.row.data(), columns, pairs, b.x_start.data(), col_lo, b.x_pair.data(), out);
       continue;

@@ -36,6 +36,9 @@ PixelSpan covered_pixels(double pos, double size, int limit);
 int build_axis_filter(int source_size, double pos, double size, PixelSpan out, std::vector<std::int32_t>& start,
                       std::vector<std::int16_t>& weight);
 
+// Whether this build has vector passes (SSE2) beside the plain loops.
+bool resample_has_vector_passes();
+
 // Draws src stretched over [x, x + w) x [y, y + h) into dst, cut to dst. Sizes must be positive.
 void resample_into(const Pixels& src, Image& dst, double x, double y, double w, double h, ResampleBuffers& buffers);
 // The same into a view of dst (picture.h): x, y in the view's pixels, cut to the view and to dst.

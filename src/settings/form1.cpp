@@ -88,7 +88,7 @@ void Form1::lay_out() {
   lay(Command2, "閉じる", {6120, 720, 975, 255}, "このダイアログを閉じるだけです。");
   lay(Command1, "終了", {6120, 1080, 975, 255}, "常駐を終了します。");
   lay(HScroll1, "", {120, 960, 2535, 255}, "");
-  HScroll1.set_range(1, 180, 1, 30);
+  HScroll1.set_range(kMinInterval, kMaxInterval, 1, 30);
   lay(Label3, "", {120, 120, 2055, 255}, "");
   Label3.set_font({"ＭＳ Ｐゴシック", 9, true, 128});
   lay(Label2, "", {240, 720, 2295, 255}, "");

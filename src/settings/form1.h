@@ -8,6 +8,10 @@ namespace zel {
 
 class zel_vazu;
 
+// The interval of the timed change in minutes: what the slider offers, and all the settings file may
+// hold.
+inline constexpr int kMinInterval = 1, kMaxInterval = 180;
+
 class Form1 {
  public:
   explicit Form1(zel_vazu& main);
@@ -19,7 +23,9 @@ class Form1 {
   // The tray's right press: show, focus "終了", place, topmost, focus the window.
   void open_from_tray();
 
-  // The controls, named as the program has always named them; the end-to-end driver finds them so.
+  // The controls, each named by its kind and a number (Option1, HScroll1): the name gives the
+  // control its child-window id in the Win32 backend (win32/control_ids.h), by which the end-to-end
+  // driver finds it.
   toolkit::Window window{"Form1"};              // the settings dialog
   toolkit::Frame Frame1{"Frame1"};              // "Timer chenge": the timed change's switch
   toolkit::OptionButton Option1{"Option1"};     // timed change on

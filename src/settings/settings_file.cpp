@@ -56,7 +56,7 @@ std::int32_t zero_when_on(bool on) { return on ? 0 : 1; }
 bool on_when_not_zero(std::int32_t v) { return v != 0; }
 bool on_when_zero(std::int32_t v) { return v == 0; }
 
-bool is_interval(std::int32_t v) { return v >= 1 && v <= 180; }
+bool is_interval(std::int32_t v) { return v >= kMinInterval && v <= kMaxInterval; }
 bool is_colour_part(std::int32_t v) { return v >= 0 && v <= 255; }
 
 }  // namespace

@@ -170,7 +170,6 @@ class Window : public Control {
   int extra_height() const { return peer() ? peer()->extra_height() : 0; }
 
   // Handlers of the program.
-  std::function<void()> on_load;
   std::function<void()> on_unload;
   // Closing from the title bar (or the system asks); return true to keep the window.
   std::function<bool()> on_query_unload;

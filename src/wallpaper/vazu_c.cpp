@@ -3,12 +3,11 @@
 // several monitors the canvas covers the desk and each monitor shows the picture composed for it
 // (wallpaper/desk.h); when the desk changes, the current picture is composed again for it.
 #include <algorithm>
-#include <array>
 #include <new>
-#include <span>
 
 #include "core/zel_vazu.h"
 #include "wallpaper/basVazu.h"
+#include "wallpaper/compose.h"
 #include "wallpaper/desk.h"
 
 namespace zel {
@@ -97,13 +96,8 @@ bool zel_vazu::compose_canvas() {
   composed_for_ = monitors;
   if (desk::layout(monitors).tiled) return compose_desk(monitors);
   tiled_ = false;
-  const platform::Size screen = sys.screen_pixels();
-  picture::Canvas& canvas = Picture1.canvas();
-  canvas.resize(screen.width, screen.height);
-  const picture::PictureRect at = picture::picture_rect(screen.width, screen.height, Picture2.picture()->width(),
-                                                        Picture2.picture()->height(), form1.fit_on());
-  canvas.fill(0, 0, screen.width - 1, screen.height - 1, bg_col.value_or(0));
-  const bool drawn = canvas.draw(*Picture2.picture(), at.x, at.y, at.w, at.h);
+  wallpaper::clear_canvas(Picture1.canvas(), sys.screen_pixels(), bg_col.value_or(0));
+  const bool drawn = wallpaper::draw_centred(Picture1.canvas(), *Picture2.picture(), form1.fit_on());
   Picture2.set_picture(nullptr);
   return drawn;
 }
@@ -149,11 +143,7 @@ bool zel_vazu::compose_desk(const std::vector<platform::Monitor>& monitors) {
 
 // The canvas as one bitmap file, replaced whole.
 bool zel_vazu::store_bitmap(const std::string& bitmap_path) {
-  const auto header = Picture1.canvas().bmp_header();
-  const auto& pixels = Picture1.canvas().image().data;
-  const std::array<std::span<const std::uint8_t>, 2> parts{std::span<const std::uint8_t>(header),
-                                                           std::span<const std::uint8_t>(pixels)};
-  return sys.files().write_replace(bitmap_path, parts);
+  return wallpaper::store_canvas(sys.files(), Picture1.canvas(), bitmap_path);
 }
 
 // Makes the stored bitmap the wallpaper. One monitor: not tiled, the style untouched. Several: tiled

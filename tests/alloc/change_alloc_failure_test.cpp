@@ -4,31 +4,10 @@
 // the change). Its own executable, since it replaces the global operator new.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 
 #include "../unit/harness.h"
-
-namespace {
-std::atomic<long> allocations{0};
-std::atomic<long> fail_from{0};  // 0: none fails; otherwise the allocation of this number and later
-}  // namespace
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t n) {
-  const long k = ++allocations;
-  const long f = fail_from.load();
-  if (f > 0 && k >= f) throw std::bad_alloc();
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "counting_new.h"
 
 namespace zel::test {
 namespace {

@@ -4,30 +4,9 @@
 // conversion is counted here too.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "../unit/harness.h"
+#include "counting_new.h"
 #include "text/utf16.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// The counting operator new takes its memory from malloc and operator delete gives it back with
-// free; where GCC sees both inlined into one function it takes the pair for a mismatch.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t n) {
-  ++allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace zel::test {
 namespace {

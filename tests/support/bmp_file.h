@@ -1,6 +1,7 @@
 // 24-bit BMP files for the tests, the benchmarks and the end-to-end driver: pictures to put in a
-// folder, and screenshots. Written here independently of the program's canvas, so that a test
-// reading the program's bitmap does not share its writer. Portable C++20, header only.
+// folder, and screenshots; and the one reader of the program's wallpaper bitmap they all use.
+// Written here independently of the program's canvas, so that a test reading the program's bitmap
+// does not share its writer. Portable C++20, header only. Colours are 0x00BBGGRR (colours.h).
 #pragma once
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "support/colours.h"
 
 namespace zel::test {
 
@@ -88,5 +91,45 @@ inline std::vector<std::uint8_t> flat_rgb(int width, int height, std::uint32_t c
 inline std::vector<std::uint8_t> flat_bmp24_file(int width, int height, std::uint32_t colour) {
   return bmp24_file(width, height, flat_rgb(width, height, colour));
 }
+
+// A 24-bit bottom-up BMP read back (the program's wallpaper bitmap, a screenshot): its size and
+// its pixels, counted from the top. Holds a view of the bytes, which must outlive it.
+struct Bmp24 {
+  int width = 0, height = 0;
+  std::uint32_t declared_size = 0;  // the file size its header states
+  std::size_t offset = 0;           // where the pixels start
+  std::span<const std::uint8_t> file;
+
+  // Reads the headers; false unless an uncompressed 24-bit bitmap, bottom-up, with all its rows.
+  bool read(std::span<const std::uint8_t> bytes) {
+    *this = {};
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+    auto get32 = [bytes](std::size_t at) {
+      return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+             static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    };
+    const auto w = static_cast<std::int32_t>(get32(18)), h = static_cast<std::int32_t>(get32(22));
+    const int bits = bytes[28] | bytes[29] << 8;
+    if (bits != 24 || get32(30) != 0 || w <= 0 || h <= 0) return false;
+    const std::size_t at = get32(10);
+    if (at > bytes.size() || (bytes.size() - at) / bmp24_stride(w) < static_cast<std::size_t>(h)) return false;
+    width = w;
+    height = h;
+    declared_size = get32(2);
+    offset = at;
+    file = bytes;
+    return true;
+  }
+  // The stored B G R bytes of pixel (x, y).
+  const std::uint8_t* at(int x, int y) const {
+    return file.data() + offset + bmp24_stride(width) * static_cast<std::size_t>(height - 1 - y) +
+           static_cast<std::size_t>(x) * 3;
+  }
+  // 0x00BBGGRR of pixel (x, y).
+  std::uint32_t pixel(int x, int y) const {
+    const std::uint8_t* p = at(x, y);
+    return rgb(p[2], p[1], p[0]);
+  }
+};
 
 }  // namespace zel::test

@@ -59,21 +59,20 @@ std::vector<std::uint8_t> make_bmp(int w, int h, F colour_at) {
 
 inline std::vector<std::uint8_t> make_bmp(int w, int h, std::uint32_t colour) { return flat_bmp24_file(w, h, colour); }
 
-// Reads a pixel (0x00BBGGRR) of a 24-bit bottom-up BMP file.
+// Reads a pixel (0x00BBGGRR) of a 24-bit bottom-up BMP file; the file must be one (Bmp24::read).
 inline std::uint32_t bmp_pixel(const std::vector<std::uint8_t>& b, int x, int y) {
-  auto get32 = [&](int at) {
-    return static_cast<std::uint32_t>(b[at]) | (b[at + 1] << 8) | (b[at + 2] << 16) |
-           (static_cast<std::uint32_t>(b[at + 3]) << 24);
-  };
-  const int w = static_cast<int>(get32(18));
-  const int h = static_cast<int>(get32(22));
-  const int stride = (w * 3 + 3) & ~3;
-  const std::uint8_t* p = b.data() + get32(10) + static_cast<std::size_t>(h - 1 - y) * stride + x * 3;
-  return p[2] | (p[1] << 8) | (p[0] << 16);
+  Bmp24 bmp;
+  return bmp.read(b) ? bmp.pixel(x, y) : 0xFFFFFFFFu;
 }
 
-inline int bmp_width(const std::vector<std::uint8_t>& b) { return b[18] | (b[19] << 8) | (b[20] << 16); }
-inline int bmp_height(const std::vector<std::uint8_t>& b) { return b[22] | (b[23] << 8) | (b[24] << 16); }
+inline int bmp_width(const std::vector<std::uint8_t>& b) {
+  Bmp24 bmp;
+  return bmp.read(b) ? bmp.width : 0;
+}
+inline int bmp_height(const std::vector<std::uint8_t>& b) {
+  Bmp24 bmp;
+  return bmp.read(b) ? bmp.height : 0;
+}
 
 // The program on the in-memory platform, in a folder of its own.
 class ProgramTest : public ::testing::Test {

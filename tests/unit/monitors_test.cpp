@@ -11,7 +11,6 @@ namespace {
 
 using platform::Monitor;
 
-constexpr std::uint32_t kRed = 0x0000FF, kBlue = 0xFF0000;
 const std::string kDesktop = "HKCU\\Control Panel\\Desktop";
 
 std::vector<std::uint8_t> sz(const std::string& text) {

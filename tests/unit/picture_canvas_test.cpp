@@ -1,6 +1,7 @@
 // The canvas: its buffer, filling, drawing pictures with real geometry, resampling, the BMP header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -348,6 +349,58 @@ TEST(Resample, SameSizeAtWholePixelsCopiesThePicture) {
   std::vector<std::int16_t> weight;
   EXPECT_EQ(build_axis_filter(50, 3, 50, PixelSpan{3, 53}, start, weight), 1);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(start[i], i);
+}
+
+TEST(Resample, VectorPassesGiveThePlainLoopsBytes) {
+  // The same draw through the SSE2 passes and through the plain loops, on pictures with hard
+  // black-and-white edges (the filter's overshoot, clamped) and noise: every byte of the canvas the
+  // same. The sizes cover enlarging, shrinking up to the vector passes' 64 taps, fractional
+  // positions, rows whose byte count is no multiple of 16 (the vector row pass's tail) and a view.
+  if (!resample_has_vector_passes()) GTEST_SKIP() << "this build has only the plain loops";
+  struct Case {
+    int pic_w, pic_h;
+    double x, y, w, h;
+    View view;
+  };
+  const View whole{0, 0, 0, 0, 97, 71};
+  const Case cases[] = {
+      {5, 3, 0, 0, 97, 71, whole},            // enlarging about 20 times: 4 taps
+      {16, 16, 0.3, 0.7, 37.4, 29.1, whole},  // a little enlarged, at fractions of a pixel
+      {97, 71, 0, 0, 97, 71, whole},          // the same size: one tap
+      {200, 150, -3.5, 2.25, 91, 61, whole},  // shrinking about 2 times, cut at the left
+      {333, 222, 1, 1, 33, 22, whole},        // about 10 times: some 60 taps, near the 64 the vector passes take
+      {1000, 20, 0, 0, 97, 5, whole},         // about 10 times across, enlarged down
+      {640, 480, 0, 0, 63, 47, whole},        // about 10 times, a larger picture
+      {31, 17, 10.5, 5.5, 61, 37, View{20, 8, 5, 5, 40, 30}},  // into a view of the canvas
+  };
+  std::uint32_t seed = 12345;
+  auto noise = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>(seed >> 24);
+  };
+  for (const Case& c : cases) {
+    const Pixels src = make_pixels(c.pic_w, c.pic_h, [&](int x, int y) {
+      if ((x / 3 + y / 2) % 4 == 0) return (x + y) % 2 ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+      return Rgb{noise(), noise(), noise()};
+    });
+    Image vector_drawn, plain_drawn;
+    for (Image* im : {&vector_drawn, &plain_drawn}) {
+      im->resize(97, 71);
+      std::fill(im->data.begin(), im->data.end(), std::uint8_t{77});
+    }
+    ResampleBuffers vector_buffers, plain_buffers;
+    plain_buffers.plain_loops = true;
+    resample_into(src, vector_drawn, c.x, c.y, c.w, c.h, vector_buffers, c.view);
+    resample_into(src, plain_drawn, c.x, c.y, c.w, c.h, plain_buffers, c.view);
+    const std::string what = std::to_string(c.pic_w) + "x" + std::to_string(c.pic_h) + " drawn " + std::to_string(c.w) +
+                             "x" + std::to_string(c.h);
+    ASSERT_NE(vector_drawn.data, std::vector<std::uint8_t>(vector_drawn.data.size(), 77)) << what << ": nothing drawn";
+    for (int y = 0; y < 71; ++y) {
+      for (int x = 0; x < 97; ++x) {
+        ASSERT_EQ(pixel(vector_drawn, x, y), pixel(plain_drawn, x, y)) << what << ", pixel " << x << "," << y;
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -149,7 +149,7 @@ class HostilePictureTest : public ProgramTest {
     EXPECT_EQ(b[0], 'B') << what;
     EXPECT_EQ(bmp_width(b), sys.screen.width) << what;
     EXPECT_EQ(bmp_height(b), sys.screen.height) << what;
-    EXPECT_EQ(b.size(), 54u + static_cast<std::size_t>((sys.screen.width * 3 + 3) & ~3) * sys.screen.height) << what;
+    EXPECT_EQ(b.size(), 54u + bmp24_stride(sys.screen.width) * static_cast<std::size_t>(sys.screen.height)) << what;
   }
 };
 

@@ -77,7 +77,7 @@ std::int32_t Win32Calls::RegOpenKeyExA(HKey hKey, const std::string& lpSubKey, s
     return r;
   }
   KeyHandle key(opened);  // a key the program could not name again is not kept open
-  if (const auto named = narrow_handle(reinterpret_cast<std::intptr_t>(opened))) {
+  if (const auto named = program_handle(reinterpret_cast<std::intptr_t>(opened))) {
     phkResult = *named;
     key.release();
     return ERROR_SUCCESS;

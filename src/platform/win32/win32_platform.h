@@ -5,7 +5,7 @@
 // makes by their ANSI names are made as named (win32_calls.cpp).
 #pragma once
 
-#include "platform/handles.h"
+#include "platform/handle_values.h"
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "platform/win32/win32_handles.h"
@@ -21,12 +21,12 @@ namespace zel::platform::win32 {
 
 class WindowPeer;
 
-// The program's 32-bit handle of a window, icon or key (see platform/handles.h); 0, which every call
+// The program's 32-bit handle of a window, icon or key (see platform/handle_values.h); 0, which every call
 // refuses, for a handle with more than 32 significant bits.
-inline std::uint32_t to_handle(const void* h) { return narrow_handle(reinterpret_cast<std::intptr_t>(h)).value_or(0); }
+inline std::uint32_t to_handle(const void* h) { return program_handle(reinterpret_cast<std::intptr_t>(h)).value_or(0); }
 template <class H>
 H from_handle(std::uint32_t h) {
-  return reinterpret_cast<H>(widen_handle(h));
+  return reinterpret_cast<H>(system_handle(h));
 }
 
 class Win32Files : public Files {

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <iterator>
 
 #include "support/bmp_file.h"
 
@@ -166,6 +167,24 @@ void click(HWND parent, int id) {
   PostMessageW(parent, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(parent, id)));
 }
 
+bool press(std::initializer_list<WORD> modifiers, WORD key) {
+  std::vector<INPUT> in;
+  auto add = [&](WORD vk, bool up) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    i.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    if (vk == VK_LEFT || vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN) i.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    in.push_back(i);
+  };
+  for (WORD m : modifiers) add(m, false);
+  add(key, false);
+  add(key, true);
+  for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) add(*it, true);
+  return SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT)) == in.size();
+}
+
 void scroll_to(HWND parent, int id, int value) {
   PostMessageW(parent, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, value),
                reinterpret_cast<LPARAM>(GetDlgItem(parent, id)));
@@ -296,25 +315,19 @@ std::vector<std::uint8_t> read_file(const std::wstring& path) {
   return out;
 }
 
-static std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
 bool Bitmap::load(const std::wstring& path) {
   bytes = read_file(path);
-  if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
-  offset = le32(bytes, 10);
-  width = static_cast<int>(le32(bytes, 18));
-  height = static_cast<int>(le32(bytes, 22));
-  bpp = bytes[28] | (bytes[29] << 8);
-  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~static_cast<std::size_t>(3);
-  return bpp == 24 && width > 0 && height > 0 && bytes.size() >= offset + stride * static_cast<std::size_t>(height);
+  zel::test::Bmp24 bmp;
+  const bool read = bmp.read(bytes);
+  width = bmp.width;
+  height = bmp.height;
+  bpp = read ? 24 : 0;
+  return read;
 }
 
 std::uint32_t Bitmap::pixel(int x, int y) const {
-  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~static_cast<std::size_t>(3);
-  const std::uint8_t* p = bytes.data() + offset + stride * static_cast<std::size_t>(height - 1 - y) + x * 3;
-  return (static_cast<std::uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
+  zel::test::Bmp24 bmp;
+  return bmp.read(bytes) ? bmp.pixel(x, y) : 0xFFFFFFFFu;
 }
 
 bool near_colour(std::uint32_t a, std::uint32_t b, int tolerance) {
@@ -326,6 +339,7 @@ bool near_colour(std::uint32_t a, std::uint32_t b, int tolerance) {
 }
 
 std::string hex(std::uint32_t v) {
+  // Colours print as 0x00BBGGRR, the way the program holds them.
   char buf[16];
   std::snprintf(buf, sizeof buf, "%06X", static_cast<unsigned>(v));
   return buf;
@@ -344,11 +358,20 @@ std::string read_registry_string(HKEY root, const wchar_t* key, const wchar_t* n
 
 // ---- screenshots ----
 
-std::vector<std::uint8_t> capture_screen(int& width, int& height) {
-  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  width = w;
-  height = h;
-  std::vector<std::uint8_t> out;
+std::uint32_t Capture::pixel(int x, int y) const {
+  const std::uint8_t* p = rows.data() + zel::test::bmp24_stride(width) * static_cast<std::size_t>(height - 1 - y) +
+                          static_cast<std::size_t>(x) * 3;
+  return rgb(p[2], p[1], p[0]);
+}
+
+RECT whole_screen() { return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+Capture capture_screen(RECT area) {
+  const RECT screen_rect = whole_screen();
+  IntersectRect(&area, &area, &screen_rect);
+  const int w = area.right - area.left, h = area.bottom - area.top;
+  Capture out;
+  if (w <= 0 || h <= 0) return out;
   const WindowDc screen(nullptr);
   const DcHandle mem(CreateCompatibleDC(screen.get()));
   BITMAPINFO bi{};
@@ -360,19 +383,40 @@ std::vector<std::uint8_t> capture_screen(int& width, int& height) {
   void* bits = nullptr;
   if (const BitmapHandle dib(CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0)); dib) {
     const SelectedObject selected(mem.get(), dib.get());
-    if (BitBlt(mem.get(), 0, 0, w, h, screen.get(), 0, 0, SRCCOPY | CAPTUREBLT)) {
+    if (BitBlt(mem.get(), 0, 0, w, h, screen.get(), area.left, area.top, SRCCOPY | CAPTUREBLT)) {
       GdiFlush();
       const auto* p = static_cast<const std::uint8_t*>(bits);
-      out.assign(p, p + ((static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3}) * h);
+      out.width = w;
+      out.height = h;
+      out.rows.assign(p, p + zel::test::bmp24_stride(w) * static_cast<std::size_t>(h));
     }
   }
   return out;
 }
 
+void settle_screen(RECT area, int looks) {
+  RedrawWindow(nullptr, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Capture last;
+  int same = 0;
+  eventually(
+      [&] {
+        Capture now = capture_screen(area);
+        same = (!now.empty() && now == last) ? same + 1 : 0;
+        last = std::move(now);
+        return same >= looks;
+      },
+      10000);
+}
+
+int screen_dpi() { return GetDeviceCaps(WindowDc(nullptr).get(), LOGPIXELSX); }
+
+std::uint32_t screen_colour(int x, int y) {
+  return GetPixel(WindowDc(nullptr).get(), x, y);  // a COLORREF is 0x00BBGGRR
+}
+
 std::uint32_t screen_colour_at(HWND h) {
   const RECT rc = rect(h);
-  const COLORREF c = GetPixel(WindowDc(nullptr).get(), (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-  return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+  return screen_colour((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
 }
 
 std::uint32_t settled_colour_at(HWND h) {
@@ -396,7 +440,7 @@ std::uint32_t settled_colour_at(HWND h) {
   return last;
 }
 
-bool write_bmp24(const std::wstring& path, int width, int height, const std::vector<std::uint8_t>& rows) {
+static bool write_bmp24(const std::wstring& path, int width, int height, const std::vector<std::uint8_t>& rows) {
   const std::vector<std::uint8_t> file = zel::test::bmp24_file_of_rows(width, height, rows);
   const FileHandle f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   if (!f) return false;
@@ -404,10 +448,9 @@ bool write_bmp24(const std::wstring& path, int width, int height, const std::vec
   return WriteFile(f.get(), file.data(), static_cast<DWORD>(file.size()), &wrote, nullptr) && wrote == file.size();
 }
 
-bool screenshot(const std::wstring& path) {
-  int w = 0, h = 0;
-  const std::vector<std::uint8_t> rows = capture_screen(w, h);
-  return !rows.empty() && write_bmp24(path, w, h, rows);
+bool screenshot(const std::wstring& path, RECT area) {
+  const Capture c = capture_screen(area);
+  return !c.empty() && write_bmp24(path, c.width, c.height, c.rows);
 }
 
 // ---- a process's objects and memory ----

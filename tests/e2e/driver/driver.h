@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_text.h"
+#include "support/bmp_file.h"
 
 namespace e2e {
 
@@ -36,6 +38,13 @@ void note(const std::string& what);
 // UTF-8 and UTF-16, converted as the program converts them.
 using zel::platform::win32::narrow;
 using zel::platform::win32::widen;
+
+// Colours are 0x00BBGGRR, as the program holds them (support/colours.h).
+using zel::test::kBlack;
+using zel::test::kBlue;
+using zel::test::kGreen;
+using zel::test::kRed;
+using zel::test::rgb;
 
 // Polls until f() holds; false when it never did within the bound (a stuck program, not a timing).
 bool eventually(const std::function<bool()>& f, int bound_ms = 30000);
@@ -66,6 +75,9 @@ RECT rect(HWND h);
 // Posts a click the way the control reports it: WM_COMMAND/BN_CLICKED to its parent. Posted, so a
 // handler that opens a modal box does not hold the driver.
 void click(HWND parent, int id);
+// Real keys through the system's input queue: modifiers down, the key down and up, modifiers up.
+// The program sees the modifiers through its own keyboard state, as with a user's keys.
+bool press(std::initializer_list<WORD> modifiers, WORD key);
 // The slider let go at a value.
 void scroll_to(HWND parent, int id, int value);
 // The session ends as Windows ends it at sign-out: WM_QUERYENDSESSION sent to each top-level window
@@ -93,9 +105,8 @@ bool expect_message_box(DWORD pid, const std::string& text, bool with_cancel, bo
 struct Bitmap {
   int width = 0, height = 0, bpp = 0;
   std::vector<std::uint8_t> bytes;
-  std::uint32_t offset = 0;
   bool load(const std::wstring& path);
-  // 0x00RRGGBB of the pixel at (x, y) counted from the top.
+  // The colour of the pixel at (x, y) counted from the top.
   std::uint32_t pixel(int x, int y) const;
 };
 bool near_colour(std::uint32_t a, std::uint32_t b, int tolerance = 40);
@@ -120,16 +131,33 @@ Usage usage(HANDLE process);
 // Memory only (counting handles takes thousands of calls).
 Usage memory_usage(HANDLE process);
 
-// What the screen shows: 24-bit rows, bottom-up, padded to 4 bytes.
-std::vector<std::uint8_t> capture_screen(int& width, int& height);
-// The colour the screen shows at the middle of a window, as 0xRRGGBB.
+// What the screen shows in a rectangle of it: 24-bit rows as a BMP stores them, bottom-up, each
+// padded to 4 bytes; empty when the rectangle has no pixel on the screen.
+struct Capture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rows;
+  bool empty() const { return rows.empty(); }
+  // The colour of the pixel at (x, y), counted from the rectangle's top-left corner.
+  std::uint32_t pixel(int x, int y) const;
+  bool operator==(const Capture&) const = default;
+};
+RECT whole_screen();
+// The rectangle is clipped to the screen.
+Capture capture_screen(RECT area = whole_screen());
+// Waits until what the screen shows in the rectangle stays the same over `looks` looks in a row:
+// Wine paints a window shown or uncovered a moment later, so a picture taken at once shows it blank,
+// or a window that went away still there. Pending paints are asked for first.
+void settle_screen(RECT area = whole_screen(), int looks = 3);
+// The screen's dots per inch.
+int screen_dpi();
+// The colour the screen shows at (x, y).
+std::uint32_t screen_colour(int x, int y);
+// The colour the screen shows at the middle of a window.
 std::uint32_t screen_colour_at(HWND h);
 // The same once the window's top-level window has repainted itself and the reading has stopped
 // changing: what a user sees there, not a frame caught half-way through a repaint.
 std::uint32_t settled_colour_at(HWND h);
-// Writes 24-bit rows, bottom-up, padded to 4 bytes, as a BMP file.
-bool write_bmp24(const std::wstring& path, int width, int height, const std::vector<std::uint8_t>& rows);
-// Saves what the screen shows as a 24-bit BMP.
-bool screenshot(const std::wstring& path);
+// Saves what the screen shows in a rectangle (all of it when none is given) as a 24-bit BMP.
+bool screenshot(const std::wstring& path, RECT area = whole_screen());
 
 }  // namespace e2e

@@ -25,7 +25,10 @@ inline const std::string kSaveFailed = "環境ファイルのセーブに失敗�
 inline const std::string kLoadFailed = "メモのロードに失敗しました\r\nバックアップファイルを確認してください";
 inline const std::string kQuit = "常駐が解除されますが本当に終了しますか？";
 
-inline constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kBlack = 0x000000;
+// The primary screen's size in pixels.
+struct Screen {
+  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+};
 
 struct Run {
   Program program;
@@ -80,6 +83,43 @@ struct Run {
     const int code = program.wait_exit();
     check(code == 0, "OK in the quit confirmation ends the program (exit code " + std::to_string(code) + ")");
     check(!tray_has_icon(pic), "the tray icon is gone after the end");
+  }
+};
+
+// The colour dialog "BG color" opens: the system's colour dialog, whose red, green and blue fields
+// are its controls 706, 707 and 708.
+struct ColourDialog {
+  static constexpr int kRedField = 706, kGreenField = 707, kBlueField = 708;
+  HWND box = nullptr;
+
+  // Clicks "BG color" and waits until the dialog shows its fields.
+  bool open(Run& r) {
+    click(r.dialog, control_id("Command4"));
+    return check(eventually([&] {
+                   box = find_dialog_box(r.pid());
+                   return box && GetDlgItem(box, kRedField) && GetDlgItem(box, kBlueField);
+                 }),
+                 "BG color opens the colour dialog");
+  }
+  // Types a colour's red, green and blue parts into the fields, as the user does.
+  void type(std::uint32_t colour) const {
+    const int parts[] = {zel::test::red_of(colour), zel::test::green_of(colour), zel::test::blue_of(colour)};
+    for (int k = 0; k < 3; ++k) {
+      const std::wstring value = std::to_wstring(parts[k]);
+      SendMessageTimeoutW(GetDlgItem(box, kRedField + k), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()),
+                          SMTO_ABORTIFHUNG, 5000, nullptr);
+    }
+  }
+  // What the fields show, "red,green,blue".
+  std::string fields() const {
+    return text(GetDlgItem(box, kRedField)) + "," + text(GetDlgItem(box, kGreenField)) + "," +
+           text(GetDlgItem(box, kBlueField));
+  }
+  // Answers with OK or Cancel and waits until the dialog has gone.
+  bool answer(int button) const {
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+    return check(eventually([&] { return !IsWindow(box); }),
+                 button == IDOK ? "OK closes the colour dialog" : "Cancel closes the colour dialog");
   }
 };
 

@@ -29,39 +29,40 @@ void first_start(Run& r) {
   check(file_exists(r.data(L"zeltxt.dat")), "the memo file is written at the end");
 }
 
-// Pictures a_red.bmp 160x120, b_green.jpg 200x100, c_blue.gif 100x200 and a text file.
-void pictures(Run& r) {
-  if (!start_first(r)) return;
+// Pictures a_red.bmp 160x120, b_green.jpg 200x100, c_blue.gif 100x200 and a text file, on the
+// prefix's 1024 x 768 screen.
 
-  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  note("screen " + std::to_string(sw) + "x" + std::to_string(sh));
-  // The start changes the wallpaper once; the order starts after position 0, at b_green.jpg.
-  // Fitted: 200x100 on the screen's width, black bands above and below.
+// The margin bands above and below a 2:1 picture fitted to the screen's width.
+int band(const Screen& s) { return (s.h - s.w / 2) / 2; }
+
+// The start changes the wallpaper once; the order starts after position 0, at b_green.jpg.
+// Fitted: 200x100 on the screen's width, black bands above and below.
+void check_start_change(Run& r, const Screen& s) {
   Bitmap b;
   check(eventually([&] { return b.load(r.data(L"zel_vazu.bmp")); }), "the wallpaper bitmap is written");
-  check(b.width == sw && b.height == sh && b.bpp == 24,
+  check(b.width == s.w && b.height == s.h && b.bpp == 24,
         "the bitmap is the screen's size (" + std::to_string(b.width) + "x" + std::to_string(b.height) + ")");
-  const int band = (sh - sw / 2) / 2;
-  expect_bitmap_colour(r, sw / 2, sh / 2, kGreen, "the first start shows the second picture by name, b_green.jpg");
-  expect_bitmap_colour(r, 2, sh / 2, kGreen, "fitted to the screen's width");
-  if (band > 8) {
-    expect_bitmap_colour(r, sw / 2, band / 2, kBlack, "a margin band in black above");
-    expect_bitmap_colour(r, sw / 2, sh - band / 2, kBlack, "a margin band in black below");
+  expect_bitmap_colour(r, s.w / 2, s.h / 2, kGreen, "the first start shows the second picture by name, b_green.jpg");
+  expect_bitmap_colour(r, 2, s.h / 2, kGreen, "fitted to the screen's width");
+  if (band(s) > 8) {
+    expect_bitmap_colour(r, s.w / 2, band(s) / 2, kBlack, "a margin band in black above");
+    expect_bitmap_colour(r, s.w / 2, s.h - band(s) / 2, kBlack, "a margin band in black below");
   }
   const std::string bmp_path = narrow(r.program.folder) + "\\zel\\zel_vazu.bmp";
   check(read_registry_string(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"TileWallpaper") == "0",
         "registry TileWallpaper is \"0\"");
   const std::string wallpaper = read_registry_string(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"Wallpaper");
   check(wallpaper == bmp_path, "registry Wallpaper is the bitmap (" + wallpaper + ")");
+}
 
-  // The dialog at the screen's bottom-right, on top, "終了" focused. The prefix's desktop is
-  // 1024 x 768 at 96 dpi: the rule puts the dialog's bottom-right corner an eighth of its 7200 twips
-  // (60 pixels) from the screen's right edge and a quarter of its 1425 twips (23.75, 24 pixels) from
-  // its bottom, at (964, 744); laid out 480 x 95 pixels, its top-left corner is at (484, 649) unless
-  // the system's frames made it larger.
-  if (!r.open_dialog()) return;
-  const int dpi = GetDeviceCaps(WindowDc(nullptr).get(), LOGPIXELSX);
-  check(dpi == 96 && sw == 1024 && sh == 768, "the display is 1024x768 at 96 dpi (" + std::to_string(dpi) + " dpi)");
+// The dialog at the screen's bottom-right, on top, "終了" focused. The prefix's desktop is
+// 1024 x 768 at 96 dpi: the rule puts the dialog's bottom-right corner an eighth of its 7200 twips
+// (60 pixels) from the screen's right edge and a quarter of its 1425 twips (23.75, 24 pixels) from
+// its bottom, at (964, 744); laid out 480 x 95 pixels, its top-left corner is at (484, 649) unless
+// the system's frames made it larger.
+void check_dialog_placed(Run& r, const Screen& s) {
+  const int dpi = screen_dpi();
+  check(dpi == 96 && s.w == 1024 && s.h == 768, "the display is 1024x768 at 96 dpi (" + std::to_string(dpi) + " dpi)");
   const RECT d = rect(r.dialog);
   check(d.right == 964 && d.bottom == 744, "the dialog's bottom-right corner is where the placement rule puts it (" +
                                                std::to_string(d.right) + "," + std::to_string(d.bottom) + ")");
@@ -69,6 +70,10 @@ void pictures(Run& r) {
         "the dialog lies on the screen, at or above and left of the rule's top-left corner");
   check(eventually([&] { return topmost(r.dialog); }), "the dialog is topmost");
   check(eventually([&] { return focus_of(r.dialog) == r.dlg("Command1"); }), "the focus is on 終了");
+}
+
+// The dialog's captions and first choices, every control inside it.
+void check_dialog_contents(Run& r) {
   check(text(r.dialog) == "ルポタ設定ダイアログ\u3000by Tomo Kasuga", "the dialog's caption (" + text(r.dialog) + ")");
   check(text(r.dlg("Command1")) == "終了" && text(r.dlg("Command2")) == "閉じる" && text(r.dlg("Command5")) == "メモ",
         "the buttons' captions");
@@ -77,68 +82,49 @@ void pictures(Run& r) {
   check(!checked(r.dlg("Option1")) && checked(r.dlg("Option2")), "timed change off");
   check(!checked(r.dlg("Option4")) && checked(r.dlg("Option3")), "random change off");
   check(checked(r.dlg("Option5")) && !checked(r.dlg("Option6")), "fit to screen on");
-  RECT client;
-  GetClientRect(r.dialog, &client);
-  MapWindowPoints(r.dialog, nullptr, reinterpret_cast<POINT*>(&client), 2);
-  bool inside = true;
-  for (const char* name : {"Command1", "Command2", "Command3", "Command4", "Command5", "Frame1", "Frame2", "Frame3",
-                           "Option6", "HScroll1", "Label1", "Label2", "Label3", "Picture1"}) {
-    const RECT c = rect(r.dlg(name));
-    if (!r.dlg(name) || c.left < client.left || c.top < client.top || c.right > client.right ||
-        c.bottom > client.bottom) {
-      inside = false;
-      note(std::string("outside the client area: ") + name);
-    }
-  }
-  check(inside, "every control lies whole inside the dialog");
+  check(controls_inside(r.dialog, {"Command1", "Command2", "Command3", "Command4", "Command5", "Frame1", "Frame2",
+                                   "Frame3", "Option6", "HScroll1", "Label1", "Label2", "Label3", "Picture1"}),
+        "every control lies whole inside the dialog");
   r.shot(L"dialog.bmp");
+}
 
-  // Change now: the next picture, c_blue.gif 100x200, fitted to the height, bands left and right.
+// Change now: the next picture, c_blue.gif 100x200, fitted to the height, bands left and right;
+// once more, back to the first, a_red.bmp 160x120, which fits the screen 4:3 exactly.
+void change_now_in_order(Run& r, const Screen& s) {
   click(r.dialog, control_id("Command3"));
-  expect_bitmap_colour(r, sw / 2, sh / 2, kBlue, "change-now shows the next picture, c_blue.gif");
-  expect_bitmap_colour(r, 4, sh / 2, kBlack, "fitted to the height with a black band at the left");
-  // Once more: back to the first, a_red.bmp 160x120, which fits the screen 4:3 exactly.
+  expect_bitmap_colour(r, s.w / 2, s.h / 2, kBlue, "change-now shows the next picture, c_blue.gif");
+  expect_bitmap_colour(r, 4, s.h / 2, kBlack, "fitted to the height with a black band at the left");
   click(r.dialog, control_id("Command3"));
-  expect_bitmap_colour(r, sw / 2, sh / 2, kRed, "the order wraps to the first picture, a_red.bmp");
+  expect_bitmap_colour(r, s.w / 2, s.h / 2, kRed, "the order wraps to the first picture, a_red.bmp");
+}
 
-  // The margin colour: Cancel in the colour dialog changes nothing; a colour chosen there shows in
-  // the swatch and in the margins from the next change on.
+// The margin colour: Cancel in the colour dialog changes nothing; a colour chosen there shows in
+// the swatch and in the margins from the next change on.
+void choose_margin_colour(Run& r, const Screen& s) {
   const std::uint32_t swatch_before = settled_colour_at(r.dlg("Picture1"));
-  HWND colour_dialog = nullptr;
-  auto open_colour_dialog = [&] {
-    click(r.dialog, control_id("Command4"));
-    return check(eventually([&] {
-                   colour_dialog = find_dialog_box(r.pid());
-                   return colour_dialog && GetDlgItem(colour_dialog, 706);
-                 }),
-                 "BG color opens the colour dialog");
-  };
-  if (open_colour_dialog()) {
-    PostMessageW(colour_dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    check(eventually([&] { return !IsWindow(colour_dialog); }), "Cancel closes the colour dialog");
+  const std::uint32_t chosen = rgb(255, 0, 128);
+  if (ColourDialog colours; colours.open(r)) {
+    colours.answer(IDCANCEL);
     const std::uint32_t swatch_after = settled_colour_at(r.dlg("Picture1"));
     check(swatch_after == swatch_before,
           "Cancel leaves the swatch as it was (" + hex(swatch_after) + ", before " + hex(swatch_before) + ")");
   }
-  if (open_colour_dialog()) {
+  if (ColourDialog colours; colours.open(r)) {
     // Red 255, green 0, blue 128 through the dialog's own fields.
-    SendMessageTimeoutW(GetDlgItem(colour_dialog, 706), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"255"),
-                        SMTO_ABORTIFHUNG, 5000, nullptr);
-    SendMessageTimeoutW(GetDlgItem(colour_dialog, 707), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"0"), SMTO_ABORTIFHUNG,
-                        5000, nullptr);
-    SendMessageTimeoutW(GetDlgItem(colour_dialog, 708), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"128"),
-                        SMTO_ABORTIFHUNG, 5000, nullptr);
-    PostMessageW(colour_dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    check(eventually([&] { return !IsWindow(colour_dialog); }), "OK closes the colour dialog");
-    check(eventually([&] { return near_colour(settled_colour_at(r.dlg("Picture1")), 0xFF0080, 8); }),
+    colours.type(chosen);
+    colours.answer(IDOK);
+    check(eventually([&] { return near_colour(settled_colour_at(r.dlg("Picture1")), chosen, 8); }),
           "the swatch shows the chosen colour (" + hex(screen_colour_at(r.dlg("Picture1"))) + ")");
     // The next change, b_green.jpg again, has its bands in the new colour.
     click(r.dialog, control_id("Command3"));
-    expect_bitmap_colour(r, sw / 2, sh / 2, kGreen, "change-now after the colour choice shows b_green.jpg");
-    if (band > 8) expect_bitmap_colour(r, sw / 2, band / 2, 0xFF0080, "its margin bands have the chosen colour");
+    expect_bitmap_colour(r, s.w / 2, s.h / 2, kGreen, "change-now after the colour choice shows b_green.jpg");
+    if (band(s) > 8) expect_bitmap_colour(r, s.w / 2, band(s) / 2, chosen, "its margin bands have the chosen colour");
   }
+}
 
-  // The slider and the timed change.
+// The slider sets the interval; the timed change switched on counts down and shows the clock, and
+// switched off again.
+void slider_and_timed_change(Run& r) {
   scroll_to(r.dialog, control_id("HScroll1"), 5);
   check(eventually([&] { return text(r.dlg("Label1")) == "5分間隔でチェンジします"; }),
         "moving the slider sets the interval (" + text(r.dlg("Label1")) + ")");
@@ -160,9 +146,11 @@ void pictures(Run& r) {
   check(eventually(
             [&] { return text(r.dlg("Label2")) == "壁紙はチェンジしません" && text(r.dlg("Label3")) == "時間 --:--"; }),
         "timed change switched off");
+}
 
-  // 閉じる only hides; tray messages other than the right press and the left double-click do
-  // nothing. The right press posted after them shows that they have been handled.
+// 閉じる only hides; tray messages other than the right press and the left double-click do
+// nothing. The right press posted after them shows that they have been handled.
+void tray_messages_that_do_nothing(Run& r) {
   click(r.dialog, control_id("Command2"));
   check(eventually([&] { return !visible(r.dialog); }), "閉じる hides the dialog");
   for (UINT m : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONUP, WM_RBUTTONDBLCLK}) tray_notify(r.pic, m);
@@ -172,14 +160,16 @@ void pictures(Run& r) {
         "moves, clicks, releases and the right double-click do nothing");
   check(!checked(r.dlg("Option1")) && text(r.dlg("Label1")) == "5分間隔でチェンジします",
         "reopening shows the same choices");
+}
 
-  // A left double-click opens the memo window with today's date in its caption.
+// A left double-click opens the memo window with today's date in its caption. Typing, then the
+// date stamp at the caret; closing saves the text as one record in code page 932.
+void memo_typed_stamped_and_saved(Run& r) {
   tray_notify(r.pic, WM_LBUTTONDBLCLK);
   check(eventually([&] { return visible(r.memo); }), "a left double-click opens the memo window");
   check(text(r.memo).rfind("今日は", 0) == 0, "the memo caption greets with the date (" + text(r.memo) + ")");
   check(topmost(r.memo), "the memo window opened from the tray is topmost");
   r.shot(L"memo.bmp");
-  // Typing, then the date stamp at the caret; closing saves the text as one record in code page 932.
   const std::string typed = "一行目, カンマ\r\n\r\n三行目 ";
   HWND text1 = r.mem("Text1");
   SendMessageTimeoutW(text1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(widen(typed).c_str()), SMTO_ABORTIFHUNG, 5000,
@@ -205,16 +195,34 @@ void pictures(Run& r) {
   }
   const auto memo_file = read_file(r.data(L"zeltxt.dat"));
   check(std::string(memo_file.begin(), memo_file.end()) == want, "the memo file holds the text in code page 932");
+}
 
-  r.quit(true);
+// The settings file the end writes: position 1, interval 5, timed off, random off, fit on.
+void check_settings_at_the_end(Run& r) {
   const auto dat = read_file(r.data(L"zel_vazu.dat"));
-  if (check(dat.size() == 40, "the settings file has 40 bytes")) {
-    auto field = [&](int k) {
-      return static_cast<int>(dat[k * 4] | (dat[k * 4 + 1] << 8) | (dat[k * 4 + 2] << 16) | (dat[k * 4 + 3] << 24));
-    };
-    check(field(0) == 1 && field(2) == 5 && field(3) == 0 && field(4) == 5 && field(8) == 1 && field(9) == 0,
-          "the settings file holds position 1, interval 5, timed off, random off, fit on");
-  }
+  if (!check(dat.size() == 40, "the settings file has 40 bytes")) return;
+  auto field = [&](int k) {
+    return static_cast<int>(dat[k * 4] | (dat[k * 4 + 1] << 8) | (dat[k * 4 + 2] << 16) | (dat[k * 4 + 3] << 24));
+  };
+  check(field(0) == 1 && field(2) == 5 && field(3) == 0 && field(4) == 5 && field(8) == 1 && field(9) == 0,
+        "the settings file holds position 1, interval 5, timed off, random off, fit on");
+}
+
+void pictures(Run& r) {
+  if (!start_first(r)) return;
+  const Screen s;
+  note("screen " + std::to_string(s.w) + "x" + std::to_string(s.h));
+  check_start_change(r, s);
+  if (!r.open_dialog()) return;
+  check_dialog_placed(r, s);
+  check_dialog_contents(r);
+  change_now_in_order(r, s);
+  choose_margin_colour(r, s);
+  slider_and_timed_change(r);
+  tray_messages_that_do_nothing(r);
+  memo_typed_stamped_and_saved(r);
+  r.quit(true);
+  check_settings_at_the_end(r);
 }
 
 // A second start while the program runs ends at once, without a tray icon or a message.
@@ -324,11 +332,7 @@ void demo(Run& r) {
   if (b.load(bmp)) {
     const int x = b.width / 2, y = b.height / 2;
     const std::uint32_t want = b.pixel(x, y);
-    check(eventually([&] {
-            const COLORREF c = GetPixel(WindowDc(nullptr).get(), x, y);
-            return near_colour((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c), want, 16);
-          }),
-          "the desktop shows the wallpaper");
+    check(eventually([&] { return near_colour(screen_colour(x, y), want, 16); }), "the desktop shows the wallpaper");
   }
   FileHandle(CreateFileW((r.out + L"\\ready").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   check(eventually([&] { return file_exists(r.out + L"\\shot"); }, 60000), "the screenshot was taken");

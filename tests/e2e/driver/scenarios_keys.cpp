@@ -10,23 +10,7 @@ using namespace e2e;
 namespace {
 
 // A key down and up through the input queue, with Shift held when asked.
-bool key(WORD vk, bool shift = false) {
-  std::vector<INPUT> in;
-  auto add = [&](WORD v, bool up) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = v;
-    i.ki.wScan = static_cast<WORD>(MapVirtualKeyW(v, MAPVK_VK_TO_VSC));
-    i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    if (v == VK_LEFT || v == VK_RIGHT || v == VK_UP || v == VK_DOWN) i.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-    in.push_back(i);
-  };
-  if (shift) add(VK_SHIFT, false);
-  add(vk, false);
-  add(vk, true);
-  if (shift) add(VK_SHIFT, true);
-  return SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT)) == in.size();
-}
+bool key(WORD vk, bool shift = false) { return shift ? press({VK_SHIFT}, vk) : press({}, vk); }
 
 // The name of the dialog's control that has the focus, "(none)" when none of them.
 std::string focus_name(Run& r) {

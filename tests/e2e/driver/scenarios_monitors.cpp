@@ -55,7 +55,7 @@ int wrap(int v, int period) { return ((v % period) + period) % period; }
 // The bytes of a 24-bit canvas covering the desk.
 SIZE_T canvas_bytes(const std::vector<Monitor>& d) {
   const RECT b = bounds(d);
-  return static_cast<SIZE_T>(((b.right - b.left) * 3 + 3) & ~3) * (b.bottom - b.top);
+  return static_cast<SIZE_T>(zel::test::bmp24_stride(b.right - b.left)) * static_cast<SIZE_T>(b.bottom - b.top);
 }
 
 std::string mb(SIZE_T bytes) { return std::to_string(bytes / (1024 * 1024)) + " MB"; }

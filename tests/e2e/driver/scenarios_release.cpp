@@ -10,53 +10,14 @@ using namespace e2e;
 
 namespace {
 
-// A picture of a window as the screen shows it: the rectangle r, cut out of a screen capture, as a
-// 24-bit BMP. The runner turns it into a PNG.
-bool save_rect(const std::wstring& path, RECT r) {
-  int sw = 0, sh = 0;
-  const std::vector<std::uint8_t> rows = capture_screen(sw, sh);
-  if (rows.empty()) return false;
-  r.left = std::max<LONG>(r.left, 0);
-  r.top = std::max<LONG>(r.top, 0);
-  r.right = std::min<LONG>(r.right, sw);
-  r.bottom = std::min<LONG>(r.bottom, sh);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  if (w <= 0 || h <= 0) return false;
-  const std::size_t in_stride = (static_cast<std::size_t>(sw) * 3 + 3) & ~std::size_t{3};
-  const std::size_t out_stride = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
-  std::vector<std::uint8_t> out(out_stride * h, 0);
-  for (int y = 0; y < h; ++y) {
-    // Both bottom-up: row 0 of the file is the rectangle's bottom row.
-    const std::size_t src_row = static_cast<std::size_t>(sh - r.bottom + y);
-    std::copy_n(&rows[src_row * in_stride + static_cast<std::size_t>(r.left) * 3], static_cast<std::size_t>(w) * 3,
-                &out[static_cast<std::size_t>(y) * out_stride]);
-  }
-  return write_bmp24(path, w, h, out);
-}
-
-// Waits until the screen has stopped changing (Wine paints a window a moment after it shows).
-void settle() {
-  RedrawWindow(nullptr, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-  std::vector<std::uint8_t> last;
-  int same = 0;
-  eventually(
-      [&] {
-        int w = 0, h = 0;
-        auto now = capture_screen(w, h);
-        same = (!now.empty() && now == last) ? same + 1 : 0;
-        last = std::move(now);
-        return same >= 3;
-      },
-      10000);
-}
-
-// A settled picture of one window (its frame included) into the output folder. The window is
-// painted afresh first: after a wallpaper change Wine's desktop may have painted over parts of it.
+// A settled picture of one window (its frame included) into the output folder, as a 24-bit BMP
+// that the runner turns into a PNG. The window is painted afresh first: after a wallpaper change
+// Wine's desktop may have painted over parts of it.
 void window_shot(Run& r, HWND h, const wchar_t* name) {
   if (h) RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  settle();
+  settle_screen();
   const std::wstring path = r.out + L"\\" + name;
-  check(h && save_rect(path, rect(h)), "picture " + narrow(path));
+  check(h && screenshot(path, rect(h)), "picture " + narrow(path));
 }
 
 // The desktop and the taskbar drawn afresh.
@@ -67,7 +28,7 @@ void repaint_desktop() {
 }
 
 void whole_screen_shot(Run& r, const wchar_t* name) {
-  settle();
+  settle_screen();
   r.shot(name);
 }
 
@@ -134,21 +95,15 @@ void guide_pictures(Run& r) {
   if (!r.open_dialog()) return;
 
   // A margin colour, chosen in the colour dialog: a deep blue-green.
-  click(r.dialog, control_id("Command4"));
-  HWND colours = nullptr;
-  if (check(eventually([&] { return (colours = find_dialog_box(r.pid())) && GetDlgItem(colours, 706); }),
-            "BG color opens the colour dialog")) {
-    const wchar_t* rgb[] = {L"40", L"84", L"96"};
-    for (int k = 0; k < 3; ++k)
-      SendMessageTimeoutW(GetDlgItem(colours, 706 + k), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(rgb[k]),
-                          SMTO_ABORTIFHUNG, 5000, nullptr);
-    window_shot(r, colours, L"colour_dialog.bmp");
-    PostMessageW(colours, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    check(eventually([&] { return !IsWindow(colours); }), "OK closes the colour dialog");
+  const std::uint32_t blue_green = rgb(40, 84, 96);
+  if (ColourDialog colours; colours.open(r)) {
+    colours.type(blue_green);
+    window_shot(r, colours.box, L"colour_dialog.bmp");
+    colours.answer(IDOK);
   }
   check(change_now(r), "change-now");
   const int sh = GetSystemMetrics(SM_CYSCREEN);
-  expect_bitmap_colour(r, 4, sh / 2, 0x285460, "the margin has the chosen colour");
+  expect_bitmap_colour(r, 4, sh / 2, blue_green, "the margin has the chosen colour");
 
   // The timed change on, every 30 minutes.
   click(r.dialog, control_id("Option1"));
@@ -181,7 +136,7 @@ void guide_pictures(Run& r) {
     whole_screen_shot(r, L"desktop.bmp");
     RECT tray = rect(bar);
     tray.left = std::max(tray.left, tray.right - (tray.bottom - tray.top) * 4);
-    check(save_rect(r.out + L"\\tray.bmp", tray), "picture of the tray");
+    check(screenshot(r.out + L"\\tray.bmp", tray), "picture of the tray");
   } else {
     whole_screen_shot(r, L"desktop.bmp");
   }

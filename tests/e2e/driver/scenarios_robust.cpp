@@ -69,12 +69,10 @@ bool all_one_colour(const Bitmap& b, std::uint32_t want, std::string& seen) {
 
 // ---------------------------------------------------------------------------------------------
 
-// A program folder whose name has a character outside code page 932 (C:\壁紙🌸), holding hostile
-// pictures and five that show: 写真🌸.bmp (160x120 green, the screen's 4:3), a GIF without any
-// colour table, drawn in grey levels (all index 128: grey), and green JPEGs named .JPEG, .jfif, .Jpe. Its subfolder
-// only_bad holds a copy of the program with hostile pictures only, all_hostile one with every hostile fixture and the
-// table of what each does (outcomes.txt, which the unit tests check against the native decoders).
-void robust_pictures(Run& r) {
+// Change-now through every picture of the folder named outside code page 932 and once more to the
+// good one: only the pictures that show write the bitmap, each alike every time. The wallpaper's
+// registry value afterwards; false when the program could not be run.
+bool through_every_picture(Run& r, std::string& wallpaper) {
   const std::vector<std::wstring> names = pictures_in_order(r.program.folder);
   const std::wstring good = listed_as(names, L"-写真🌸.bmp");
   const std::wstring grey = listed_as(names, L"-made-gif-no-colour-table.gif");
@@ -84,17 +82,17 @@ void robust_pictures(Run& r) {
   if (!check(names.size() > 10 && shows.size() == 5 && !shows.count(L""),
              "the folder holds the hostile pictures, " + narrow(good) + ", " + narrow(grey) +
                  " and the JPEGs of other names (" + std::to_string(names.size()) + " pictures)"))
-    return;
+    return false;
   const std::size_t n = names.size();
   const std::size_t good_at = static_cast<std::size_t>(at - names.begin());
 
-  if (!start_first(r)) return;
+  if (!start_first(r)) return false;
   const std::wstring bmp = r.data(L"zel_vazu.bmp");
   const std::string bmp_path = narrow(bmp);
   // The start changes once, to position 1; from there change-now goes through the whole list and
   // once more to the good picture, wherever it was.
   const std::size_t clicks = n + (good_at + n - 1) % n;
-  if (!r.open_dialog()) return;
+  if (!r.open_dialog()) return false;
 
   Stamp before = stamp(bmp);
   if (shows.count(names[1])) check(before.exists, "the start showed " + narrow(names[1]));
@@ -144,14 +142,17 @@ void robust_pictures(Run& r) {
     check(writes[name] >= 1, narrow(name) + " was shown " + std::to_string(writes[name]) + " times");
   }
   // The folder name cannot be spelled in code page 932: only the wide call keeps it.
-  const std::string wallpaper = desktop_value(L"Wallpaper");
+  wallpaper = desktop_value(L"Wallpaper");
   check(wallpaper == bmp_path,
         "registry Wallpaper is the bitmap in the folder named outside code page 932 (" + wallpaper + ")");
   check(desktop_value(L"TileWallpaper") == "0", "registry TileWallpaper is \"0\"");
   r.shot(L"robust_pictures.bmp");
   r.quit(false);
+  return true;
+}
 
-  // Only hostile pictures: no change succeeds, none writes a bitmap or touches the wallpaper.
+// Only hostile pictures: no change succeeds, none writes a bitmap or touches the wallpaper.
+void only_hostile_pictures(const Run& r, const std::string& wallpaper) {
   Run bad;
   bad.program.folder = r.program.folder + L"\\only_bad";
   bad.out = r.out;
@@ -173,8 +174,10 @@ void robust_pictures(Run& r) {
         "registry Wallpaper is untouched (" + desktop_value(L"Wallpaper") + ")");
   bad.quit(false);
   bad.program.close_handles();
+}
 
-  // Every hostile fixture, each shown or refused as the table says.
+// Every hostile fixture, each shown or refused as the table says.
+void every_hostile_fixture(const Run& r) {
   Run all;
   all.program.folder = r.program.folder + L"\\all_hostile";
   all.out = r.out;
@@ -218,6 +221,19 @@ void robust_pictures(Run& r) {
                                  " shown)" + differences);
   all.quit(false);
   all.program.close_handles();
+}
+
+// A program folder whose name has a character outside code page 932 (C:\壁紙🌸), holding hostile
+// pictures and five that show: 写真🌸.bmp (160x120 green, the screen's 4:3), a GIF without any
+// colour table, drawn in grey levels (all index 128: grey), and green JPEGs named .JPEG, .jfif,
+// .Jpe. Its subfolder only_bad holds a copy of the program with hostile pictures only, all_hostile
+// one with every hostile fixture and the table of what each does (outcomes.txt, which the unit
+// tests check against the native decoders). Three runs of the program, one a folder.
+void robust_pictures(Run& r) {
+  std::string wallpaper;
+  if (!through_every_picture(r, wallpaper)) return;
+  only_hostile_pictures(r, wallpaper);
+  every_hostile_fixture(r);
 }
 
 ScenarioRegistration robust1(L"robust_pictures", robust_pictures);
@@ -308,13 +324,7 @@ void robust_dll(Run& r) {
   Bitmap b;
   check(handled && b.load(r.data(L"zel_vazu.bmp")) && near_colour(b.pixel(b.width / 2, b.height / 2), kGreen),
         "three changes through a GIF, a BMP and a JPEG are handled and shown");
-  click(r.dialog, control_id("Command4"));
-  HWND colour = nullptr;
-  if (check(eventually([&] { return (colour = find_dialog_box(r.pid())) && GetDlgItem(colour, 706); }),
-            "BG color opens the colour dialog")) {
-    PostMessageW(colour, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    check(eventually([&] { return !IsWindow(colour); }), "Cancel closes the colour dialog");
-  }
+  if (ColourDialog colours; colours.open(r)) colours.answer(IDCANCEL);
   tray_notify(r.pic, WM_LBUTTONDBLCLK);
   check(eventually([&] { return visible(r.memo); }), "the memo window opens");
   click(r.memo, control_id("Command1"));

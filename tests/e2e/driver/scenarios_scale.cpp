@@ -152,45 +152,19 @@ bool title_fits(HWND top, int dpi, bool tool_window) {
   return ok;
 }
 
-// What the screen shows in a rectangle: rows from the top, three bytes a pixel (blue, green, red).
-std::vector<std::uint8_t> capture_area(const RECT& area) {
-  const int w = area.right - area.left, h = area.bottom - area.top;
-  std::vector<std::uint8_t> out;
-  if (w <= 0 || h <= 0) return out;
-  const WindowDc screen(nullptr);
-  const DcHandle mem(CreateCompatibleDC(screen.get()));
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  if (const BitmapHandle dib(CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0)); dib) {
-    const SelectedObject selected(mem.get(), dib.get());
-    if (BitBlt(mem.get(), 0, 0, w, h, screen.get(), area.left, area.top, SRCCOPY | CAPTUREBLT)) {
-      GdiFlush();
-      const auto* p = static_cast<const std::uint8_t*>(bits);
-      const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
-      for (int y = 0; y < h; ++y) out.insert(out.end(), p + stride * y, p + stride * y + 3 * w);
-    }
-  }
-  return out;
-}
-
-// The box of the pixels in a rectangle of the screen that show a colour (0xRRGGBB), in screen
-// coordinates; empty when none does.
-RECT box_of_colour(const RECT& area, std::uint32_t rgb) {
+// The box of the pixels in a rectangle of the screen that show a colour, in screen coordinates;
+// empty when none does.
+RECT box_of_colour(const RECT& area, std::uint32_t colour) {
   RECT box{area.right, area.bottom, area.left, area.top};
-  const std::vector<std::uint8_t> px = capture_area(area);
-  const int w = area.right - area.left;
-  for (std::size_t k = 0; k + 2 < px.size(); k += 3) {
-    if (!near_colour((px[k + 2] << 16) | (px[k + 1] << 8) | px[k], rgb, 20)) continue;
-    const LONG x = area.left + static_cast<LONG>(k / 3 % w), y = area.top + static_cast<LONG>(k / 3 / w);
-    box.left = std::min(box.left, x);
-    box.top = std::min(box.top, y);
-    box.right = std::max(box.right, x + 1);
-    box.bottom = std::max(box.bottom, y + 1);
+  const Capture c = capture_screen(area);
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      if (!near_colour(c.pixel(x, y), colour, 20)) continue;
+      box.left = std::min(box.left, area.left + x);
+      box.top = std::min(box.top, area.top + y);
+      box.right = std::max(box.right, area.left + x + 1);
+      box.bottom = std::max(box.bottom, area.top + y + 1);
+    }
   }
   return box;
 }
@@ -203,16 +177,7 @@ void settle(std::initializer_list<HWND> windows) {
     const RECT r = rect(h);
     UnionRect(&all, &all, &r);
   }
-  std::vector<std::uint8_t> last;
-  int same = 0;
-  eventually(
-      [&] {
-        auto now = capture_area(all);
-        same = (!now.empty() && now == last) ? same + 1 : 0;
-        last = std::move(now);
-        return same >= 2;
-      },
-      10000);
+  settle_screen(all, 2);
 }
 
 // The dialog's controls stand where the layout puts them at a dpi, counted from its client area.
@@ -233,7 +198,7 @@ bool controls_laid_out(HWND top, int dpi) {
 // program's font at that dpi (twice as wide at 200 % as at 100 %).
 bool text_drawn_at(HWND label, int dpi) {
   const SIZE want = text_size(control_font(dpi, false), text(label));
-  const RECT ink = box_of_colour(rect(label), 0x000000);
+  const RECT ink = box_of_colour(rect(label), kBlack);
   const int seen = ink.right - ink.left, seen_high = ink.bottom - ink.top;
   // The ink is a few pixels narrower than the text's advance (the last character's right bearing)
   // and lower than the font's line, but not by much.
@@ -245,62 +210,62 @@ bool text_drawn_at(HWND label, int dpi) {
   return ok;
 }
 
-void at_scale(Run& r, int dpi) {
-  const Place* want = nullptr;
-  for (const Place& p : kPlaces)
-    if (p.dpi == dpi) want = &p;
-  if (!want) return;
+// The display as the layout set it, as the program will see it.
+bool display_as_laid_out(int dpi, const Place& want) {
+  const Screen s;
+  const int seen_dpi = screen_dpi();
+  return check(seen_dpi == dpi && s.w == want.screen_width && s.h == want.screen_height,
+               "the display is " + std::to_string(dpi) + " dpi, " + std::to_string(want.screen_width) + "x" +
+                   std::to_string(want.screen_height) + " (seen " + std::to_string(seen_dpi) + " dpi, " +
+                   std::to_string(s.w) + "x" + std::to_string(s.h) + ")");
+}
 
-  // The system as the program will see it.
-  const int seen_dpi = GetDeviceCaps(WindowDc(nullptr).get(), LOGPIXELSX);
-  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  if (!check(seen_dpi == dpi && sw == want->screen_width && sh == want->screen_height,
-             "the display is " + std::to_string(dpi) + " dpi, " + std::to_string(want->screen_width) + "x" +
-                 std::to_string(want->screen_height) + " (seen " + std::to_string(seen_dpi) + " dpi, " +
-                 std::to_string(sw) + "x" + std::to_string(sh) + ")"))
-    return;
-
-  // The layout left a memo: the start opens the memo window and asks nothing.
-  if (!r.start() || !r.find_windows()) return;
+// The layout left a memo: the start opens the memo window and asks nothing. The timed change on,
+// so that the labels show their running texts; then both windows opened from the tray.
+bool start_with_both_windows_open(Run& r) {
+  if (!r.start() || !r.find_windows()) return false;
   check(eventually([&] { return visible(r.memo); }), "the memo window opens at the start");
-  // The timed change on: the labels show their running texts.
-  if (!r.open_dialog()) return;
+  if (!r.open_dialog()) return false;
   click(r.dialog, control_id("Option1"));
   const bool counting = eventually([&] { return text(r.dlg("Label2")).rfind("壁紙チェンジまであと", 0) == 0; });
   check(counting, "the countdown runs (" + text(r.dlg("Label2")) + ")");
-  // Both opened from the tray: each placed by its rule, on top.
   tray_notify(r.pic, WM_RBUTTONDOWN);
   tray_notify(r.pic, WM_LBUTTONDBLCLK);
-  check(eventually([&] { return visible(r.memo) && topmost(r.memo) && topmost(r.dialog); }),
-        "the dialog and the memo window are open on top");
+  return check(eventually([&] { return visible(r.memo) && topmost(r.memo) && topmost(r.dialog); }),
+               "the dialog and the memo window are open on top");
+}
 
+// Each window placed by its rule. The taskbar's band is no place for the dialog: where the quarter
+// of its height does not clear the work area's bottom, the dialog stands on it instead, moved up by
+// no more than that.
+void check_windows_placed(Run& r, int dpi, const Place& want) {
+  const Screen s;
   const RECT d = rect(r.dialog), m = rect(r.memo);
-  // The taskbar's band is no place for the dialog: where the quarter of its height does not clear
-  // the work area's bottom, the dialog stands on it instead, moved up by no more than that.
-  RECT work{0, 0, sw, sh};
+  RECT work{0, 0, s.w, s.h};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const int lift = std::max(0, want->dialog_bottom - static_cast<int>(work.bottom));
-  note("screen " + std::to_string(sw) + "x" + std::to_string(sh) + " at " + std::to_string(dpi) + " dpi, work area " +
+  const int lift = std::max(0, want.dialog_bottom - static_cast<int>(work.bottom));
+  note("screen " + std::to_string(s.w) + "x" + std::to_string(s.h) + " at " + std::to_string(dpi) + " dpi, work area " +
        rect_text(work) + ": dialog " + rect_text(d) + ", memo window " + rect_text(m));
-  check(d.right == want->dialog_right, "the dialog's right edge is an eighth of its width from the screen's (" +
-                                           std::to_string(d.right) + ", wanted " + std::to_string(want->dialog_right) +
-                                           ")");
-  check(d.bottom == want->dialog_bottom - lift,
+  check(d.right == want.dialog_right, "the dialog's right edge is an eighth of its width from the screen's (" +
+                                          std::to_string(d.right) + ", wanted " + std::to_string(want.dialog_right) +
+                                          ")");
+  check(d.bottom == want.dialog_bottom - lift,
         "the dialog's bottom edge is a quarter of its height from the screen's, above the taskbar (" +
-            std::to_string(d.bottom) + ", wanted " + std::to_string(want->dialog_bottom - lift) + ")");
-  check(d.left <= want->dialog_left && d.top <= want->dialog_top - lift && d.left >= 0 && d.top >= 0,
+            std::to_string(d.bottom) + ", wanted " + std::to_string(want.dialog_bottom - lift) + ")");
+  check(d.left <= want.dialog_left && d.top <= want.dialog_top - lift && d.left >= 0 && d.top >= 0,
         "the dialog is at least its laid-out size, grown up and left only, and on the screen (left " +
-            std::to_string(want->dialog_left) + ", top " + std::to_string(want->dialog_top - lift) +
-            " before growing)");
-  check(m.right == want->memo_right, "the memo window's right edge is an eighth of its width from the screen's (" +
-                                         std::to_string(m.right) + ", wanted " + std::to_string(want->memo_right) +
-                                         ")");
+            std::to_string(want.dialog_left) + ", top " + std::to_string(want.dialog_top - lift) + " before growing)");
+  check(m.right == want.memo_right, "the memo window's right edge is an eighth of its width from the screen's (" +
+                                        std::to_string(m.right) + ", wanted " + std::to_string(want.memo_right) + ")");
   check(m.bottom == d.top, "the memo window's bottom edge is on the dialog's top edge (" + std::to_string(m.bottom) +
                                ", dialog top " + std::to_string(d.top) + ")");
-  check(m.left <= want->memo_left && m.bottom - m.top >= want->memo_height && m.top >= 0,
-        "the memo window is at least its laid-out size (left " + std::to_string(want->memo_left) + ", " +
-            std::to_string(want->memo_height) + " high) and on the screen");
+  check(m.left <= want.memo_left && m.bottom - m.top >= want.memo_height && m.top >= 0,
+        "the memo window is at least its laid-out size (left " + std::to_string(want.memo_left) + ", " +
+            std::to_string(want.memo_height) + " high) and on the screen");
+}
 
+// Every control inside its window where the layout puts it, every caption and title whole.
+void check_controls_and_captions(Run& r, int dpi) {
   check(controls_inside(r.dialog, {"Frame1", "Option1", "Option2", "Frame2", "Option4", "Option3", "Frame3", "Option5",
                                    "Option6", "Command3", "Picture1", "Command4", "Command5", "Command2", "Command1",
                                    "HScroll1", "Label3", "Label2", "Label1"}),
@@ -320,15 +285,18 @@ void at_scale(Run& r, int dpi) {
   for (const char* name : {"Command2", "Command3", "Command1"}) fits &= caption_fits(r.memo, name, Shape::Button, dpi);
   check(fits, "every caption of the two windows shows whole in its control's font at this scale");
   check(title_fits(r.dialog, dpi, false) && title_fits(r.memo, dpi, true), "both windows' titles show whole");
+}
 
-  // The change button shows the program's icon at the size the system gives large icons at this
-  // scale (32 pixels at 100 %, 48 at 150 %, 64 at 200 %), not at 32 pixels whatever the scale.
+// The change button shows the program's icon at the size the system gives large icons at this
+// scale (32 pixels at 100 %, 48 at 150 %, 64 at 200 %), not at 32 pixels whatever the scale; the
+// labels' texts in a font of the scale.
+void check_drawn_at_scale(Run& r, int dpi) {
   const int big = metric(SM_CXICON, dpi);
   RECT inner = rect(r.dlg("Command3"));
   InflateRect(&inner, -3 * metric(SM_CXEDGE, dpi), -3 * metric(SM_CXEDGE, dpi));
   settle({r.dialog, r.memo});
   check(text_drawn_at(r.dlg("Label1"), dpi), "the labels' texts are drawn in a font of this scale");
-  const RECT frame = box_of_colour(inner, 0x181820);
+  const RECT frame = box_of_colour(inner, rgb(0x18, 0x18, 0x20));
   check(std::abs(frame.right - frame.left - 30 * big / 32) <= 1 &&
             std::abs(frame.bottom - frame.top - 26 * big / 32) <= 1,
         "the change button's icon is drawn " + std::to_string(big) + " pixels large (its frame " +
@@ -336,25 +304,37 @@ void at_scale(Run& r, int dpi) {
             std::to_string(30 * big / 32) + "x" + std::to_string(26 * big / 32) + ")");
 
   r.shot((L"scale_" + std::to_wstring(dpi) + L".bmp").c_str());
+}
 
-  // The dialog moved to a monitor at 100 %: the system tells it the new dpi, and it lays its
-  // controls out again with fonts and icons of that scale, its bottom-right corner where it was.
-  // (Wine draws every frame at its one dpi, so the client area is what is checked here.)
-  if (dpi != 96) {
-    SendMessageTimeoutW(r.dialog, WM_DPICHANGED, MAKEWPARAM(96, 96), 0, SMTO_ABORTIFHUNG, 5000, nullptr);
-    const RECT moved = rect(r.dialog);
-    note("moved to 96 dpi: dialog " + rect_text(moved));
-    check(moved.right == d.right && moved.bottom == d.bottom && moved.right - moved.left == 480,
-          "moved to 96 dpi the dialog is 480 pixels wide, its bottom-right corner where it was");
-    check(controls_laid_out(r.dialog, 96), "its controls stand where the layout puts them at 96 dpi");
-    settle({r.dialog});
-    check(text_drawn_at(r.dlg("Label1"), 96), "its labels' texts are drawn in a font of 96 dpi");
-    r.shot((L"scale_" + std::to_wstring(dpi) + L"_moved_to_96.bmp").c_str());
-    SendMessageTimeoutW(r.dialog, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0, SMTO_ABORTIFHUNG, 5000, nullptr);
-    const RECT back = rect(r.dialog);
-    check(EqualRect(&back, &d) && controls_laid_out(r.dialog, dpi),
-          "back at " + std::to_string(dpi) + " dpi it is as before (" + rect_text(back) + ")");
-  }
+// The dialog moved to a monitor at 100 %: the system tells it the new dpi, and it lays its
+// controls out again with fonts and icons of that scale, its bottom-right corner where it was.
+// (Wine draws every frame at its one dpi, so the client area is what is checked here.)
+void moved_to_96_dpi_and_back(Run& r, int dpi) {
+  const RECT d = rect(r.dialog);
+  SendMessageTimeoutW(r.dialog, WM_DPICHANGED, MAKEWPARAM(96, 96), 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+  const RECT moved = rect(r.dialog);
+  note("moved to 96 dpi: dialog " + rect_text(moved));
+  check(moved.right == d.right && moved.bottom == d.bottom && moved.right - moved.left == 480,
+        "moved to 96 dpi the dialog is 480 pixels wide, its bottom-right corner where it was");
+  check(controls_laid_out(r.dialog, 96), "its controls stand where the layout puts them at 96 dpi");
+  settle({r.dialog});
+  check(text_drawn_at(r.dlg("Label1"), 96), "its labels' texts are drawn in a font of 96 dpi");
+  r.shot((L"scale_" + std::to_wstring(dpi) + L"_moved_to_96.bmp").c_str());
+  SendMessageTimeoutW(r.dialog, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+  const RECT back = rect(r.dialog);
+  check(EqualRect(&back, &d) && controls_laid_out(r.dialog, dpi),
+        "back at " + std::to_string(dpi) + " dpi it is as before (" + rect_text(back) + ")");
+}
+
+void at_scale(Run& r, int dpi) {
+  const Place* want = nullptr;
+  for (const Place& p : kPlaces)
+    if (p.dpi == dpi) want = &p;
+  if (!want || !display_as_laid_out(dpi, *want) || !start_with_both_windows_open(r)) return;
+  check_windows_placed(r, dpi, *want);
+  check_controls_and_captions(r, dpi);
+  check_drawn_at_scale(r, dpi);
+  if (dpi != 96) moved_to_96_dpi_and_back(r, dpi);
   r.quit(false);
 }
 

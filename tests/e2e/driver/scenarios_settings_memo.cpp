@@ -67,48 +67,23 @@ int slider_value(HWND h) {
   return static_cast<int>(pos);
 }
 
-// 0x00RRGGBB of what the screen shows at the middle of a window.
-std::uint32_t rgb_of(COLORREF c) {
-  return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
-}
-
 // Polls until f() holds, then reports with a text made afterwards, so that it shows what was seen.
 bool expect(const std::function<bool()>& f, const std::function<std::string()>& what) {
   const bool ok = eventually(f);
   return check(ok, what());
 }
 
-// What the screen shows, as 24-bit rows.
-std::vector<std::uint8_t> capture() {
-  int w = 0, h = 0;
-  return capture_screen(w, h);
-}
-
-// A screenshot once the windows have painted: Wine paints a window shown or uncovered a moment
-// after the change, so a picture taken at once shows it blank, or the window that went away still
-// there. Pending paints are asked for, then the screen must stay the same over a few looks.
+// A screenshot once the windows have painted.
 void settled_shot(Run& r, const wchar_t* name) {
-  RedrawWindow(nullptr, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-  std::vector<std::uint8_t> last;
-  int same = 0;
-  eventually(
-      [&] {
-        auto now = capture();
-        same = (!now.empty() && now == last) ? same + 1 : 0;
-        last = std::move(now);
-        return same >= 3;
-      },
-      10000);
+  settle_screen();
   r.shot(name);
 }
-
-std::uint32_t screen_pixel(int x, int y) { return rgb_of(GetPixel(WindowDc(nullptr).get(), x, y)); }
 
 // A control painted on the screen: a point inside it shows no longer the wallpaper's red behind.
 bool painted_over_wallpaper(HWND h) {
   const RECT c = rect(h);
-  return IsWindowVisible(h) && !near_colour(screen_pixel(c.left + 3, (c.top + c.bottom) / 2), kRed, 40) &&
-         !near_colour(screen_pixel(c.right - 3, (c.top + c.bottom) / 2), kRed, 40);
+  return IsWindowVisible(h) && !near_colour(screen_colour(c.left + 3, (c.top + c.bottom) / 2), kRed, 40) &&
+         !near_colour(screen_colour(c.right - 3, (c.top + c.bottom) / 2), kRed, 40);
 }
 
 const std::string kCountdown = "壁紙チェンジまであと";
@@ -167,23 +142,6 @@ int quit_reading_count(Run& r, int interval, const std::vector<std::string>& mes
   return written;
 }
 
-// The colour dialog of the program, once its red field exists.
-HWND open_colour_dialog(Run& r) {
-  HWND cd = nullptr;
-  click(r.dialog, control_id("Command4"));
-  check(eventually([&] {
-          cd = find_dialog_box(r.pid());
-          return cd && GetDlgItem(cd, 706) && GetDlgItem(cd, 708);
-        }),
-        "BG color opens the colour dialog");
-  return cd;
-}
-
-void set_field(HWND dlg, int id, const wchar_t* value) {
-  SendMessageTimeoutW(GetDlgItem(dlg, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value), SMTO_ABORTIFHUNG, 5000,
-                      nullptr);
-}
-
 // The program's start in a folder whose data folder exists: nothing to answer; the windows, the
 // tray icon and the dialog opened from it.
 bool start_again(Run& r, const std::vector<std::string>& messages = {}) {
@@ -196,14 +154,14 @@ bool start_again(Run& r, const std::vector<std::string>& messages = {}) {
 
 // ---------------------------------------------------------------------------------------------
 
-// Three pictures of 160x120 pixels in red, green and blue (a_, b_, c_), smaller than the screen.
-void settings(Run& r) {
-  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  const std::uint32_t kChosen = 0x2060A0;  // red 32, green 96, blue 160
-  const std::uint32_t kPictures[] = {kRed, kGreen, kBlue};
+// Three pictures of 160x120 pixels in red, green and blue (a_, b_, c_), smaller than the screen;
+// each run below restarts the program in the same folder, on the settings file the one before left.
+const std::uint32_t kChosen = rgb(32, 96, 160);
+const std::uint32_t kPictures[] = {kRed, kGreen, kBlue};
 
-  // ---- first run: choose everything in the dialog ----
-  if (!start_first(r) || !r.open_dialog()) return;
+// First run: choose everything in the dialog.
+bool choose_everything(Run& r) {
+  if (!start_first(r) || !r.open_dialog()) return false;
   check(checked(r.dlg("Option2")) && checked(r.dlg("Option3")) && checked(r.dlg("Option5")) &&
             slider_value(r.dlg("HScroll1")) == 60,
         "the first start shows the initial choices (slider " + std::to_string(slider_value(r.dlg("HScroll1"))) + ")");
@@ -239,12 +197,9 @@ void settings(Run& r) {
   check(eventually([&] { return checked(r.dlg("Option6")) && !checked(r.dlg("Option5")); }), "fit to screen off");
 
   // The margin colour through the colour dialog's own red, green and blue fields.
-  if (HWND cd = open_colour_dialog(r)) {
-    set_field(cd, 706, L"32");
-    set_field(cd, 707, L"96");
-    set_field(cd, 708, L"160");
-    PostMessageW(cd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(cd, IDOK)));
-    check(eventually([&] { return !IsWindow(cd); }), "OK closes the colour dialog");
+  if (ColourDialog colours; colours.open(r)) {
+    colours.type(kChosen);
+    colours.answer(IDOK);
     expect([&] { return screen_colour_at(r.dlg("Picture1")) == kChosen; },
            [&] { return "the swatch shows the chosen colour (" + hex(screen_colour_at(r.dlg("Picture1"))) + ")"; });
   }
@@ -253,8 +208,12 @@ void settings(Run& r) {
   // Position 1 (the start took the second picture), the count, interval 7, timed on, slider 7,
   // the colour's three parts, random on (0), fit off (1).
   expect_dat(r, fields({1, count1, 7, 1, 7, 32, 96, 160, 0, 1}), "the end writes every choice to zel_vazu.dat");
+  return true;
+}
 
-  // ---- second run: the stored choices come back ----
+// Second run: the stored choices come back.
+bool stored_choices_come_back(Run& r) {
+  const Screen s;
   // A stored interval other than 60 restarts the count: a count of 5 left in the file goes.
   {
     auto dat = read_file(r.data(L"zel_vazu.dat"));
@@ -263,7 +222,7 @@ void settings(Run& r) {
       write_bytes(r.data(L"zel_vazu.dat"), dat);
     }
   }
-  if (!start_again(r)) return;
+  if (!start_again(r)) return false;
   // The start's wallpaper change writes the file again right after reading it: the count is back
   // at 0, and the position has moved on from 1, in order or by chance, but not to 1 itself.
   std::vector<std::uint8_t> dat;
@@ -282,9 +241,9 @@ void settings(Run& r) {
   // The stored colour and fit-off reach the start's wallpaper: the picture at its own size in the
   // middle, the margin colour around it.
   if (pos == 0 || pos == 2) {
-    expect_bitmap_colour(r, sw / 2, sh / 2, kPictures[pos], "the start's picture lies in the middle");
-    expect_bitmap_colour(r, sw / 2 - 70, sh / 2 + 50, kPictures[pos], "at its own size, not fitted");
-    expect_bitmap_colour(r, sw / 2 - 90, sh / 2, kChosen, "the stored margin colour beside it");
+    expect_bitmap_colour(r, s.w / 2, s.h / 2, kPictures[pos], "the start's picture lies in the middle");
+    expect_bitmap_colour(r, s.w / 2 - 70, s.h / 2 + 50, kPictures[pos], "at its own size, not fitted");
+    expect_bitmap_colour(r, s.w / 2 - 90, s.h / 2, kChosen, "the stored margin colour beside it");
     expect_bitmap_colour(r, 2, 2, kChosen, "the stored margin colour in the corner");
   }
   check(checked(r.dlg("Option1")) && !checked(r.dlg("Option2")), "timed change on, as stored");
@@ -303,65 +262,75 @@ void settings(Run& r) {
   settled_shot(r, L"settings_restored.bmp");
   // The colour dialog is not handed the stored colour: it opens at its own, black; Cancel keeps
   // the swatch.
-  if (HWND cd = open_colour_dialog(r)) {
-    const std::string rgb =
-        text(GetDlgItem(cd, 706)) + "," + text(GetDlgItem(cd, 707)) + "," + text(GetDlgItem(cd, 708));
-    check(rgb == "0,0,0", "the colour dialog opens at its own initial colour (" + rgb + ")");
-    PostMessageW(cd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(cd, IDCANCEL)));
-    check(eventually([&] { return !IsWindow(cd); }), "Cancel closes the colour dialog");
+  if (ColourDialog colours; colours.open(r)) {
+    const std::string fields = colours.fields();
+    check(fields == "0,0,0", "the colour dialog opens at its own initial colour (" + fields + ")");
+    colours.answer(IDCANCEL);
     check(settled_colour_at(r.dlg("Picture1")) == kChosen, "Cancel leaves the swatch as it was");
   }
   const int count2 = quit_reading_count(r, 7);
   expect_dat(r, fields({pos, count2, 7, 1, 7, 32, 96, 160, 0, 1}), "the second end writes the same choices");
+  return true;
+}
 
-  // ---- a file cut short after the interval: the position, the count and the interval are
-  // applied, everything after keeps its startup value, and nothing is said ----
+// A file cut short after the interval: the position, the count and the interval are applied,
+// everything after keeps its startup value, and nothing is said.
+bool a_file_cut_after_the_interval(Run& r) {
+  const Screen s;
   {
     auto cut = fields({1, 2, 9});
     cut.push_back(1);
     write_bytes(r.data(L"zel_vazu.dat"), cut);
   }
-  if (!start_again(r)) return;
+  if (!start_again(r)) return false;
   check(!find_message_box(r.pid()), "a file of 13 bytes starts without a message");
   // Position 1 read, so the start (in order: random is off again) takes the third picture; the
   // count 2 and the interval 9 are written back; the rest are the startup values.
   expect_dat(r, fields({2, 2, 9, 0, 60, 0, 0, 0, 1, 0}), "the 13-byte file: three values read, the rest as at startup");
-  expect_bitmap_colour(r, sw / 2, sh / 2, kBlue, "the start's change goes on from the position read");
+  expect_bitmap_colour(r, s.w / 2, s.h / 2, kBlue, "the start's change goes on from the position read");
   expect_bitmap_colour(r, 2, 2, kBlue, "fitted to the screen again: no margin");
   check(checked(r.dlg("Option2")) && checked(r.dlg("Option3")) && checked(r.dlg("Option5")),
         "the choices are the startup ones");
   check(slider_value(r.dlg("HScroll1")) == 60 && text(r.dlg("Label1")) == "壁紙はチェンジしません" &&
             text(r.dlg("Label3")) == "時間 --:--",
         "the slider at 60, the labels as at startup");
-  expect([&] { return screen_colour_at(r.dlg("Picture1")) == rgb_of(GetSysColor(COLOR_BTNFACE)); },
+  expect([&] { return screen_colour_at(r.dlg("Picture1")) == GetSysColor(COLOR_BTNFACE); },
          [&] { return "the swatch has no stored colour (" + hex(screen_colour_at(r.dlg("Picture1"))) + ")"; });
   quit_reading_count(r, 60);
   expect_dat(r, fields({2, 2, 9, 0, 60, 0, 0, 0, 1, 0}), "the end writes the same");
+  return true;
+}
 
-  // ---- an interval of 0 is damage: the reading stops there ----
+// An interval of 0 is damage: the reading stops there.
+bool an_interval_of_zero_is_damage(Run& r) {
+  const Screen s;
   write_bytes(r.data(L"zel_vazu.dat"), fields({0, 3, 0, 1, 7, 10, 20, 30, 0, 1}));
-  if (!start_again(r)) return;
+  if (!start_again(r)) return false;
   expect_dat(r, fields({1, 3, 60, 0, 60, 0, 0, 0, 1, 0}),
              "an interval of 0: the position and the count read, nothing after");
-  expect_bitmap_colour(r, sw / 2, sh / 2, kGreen, "the start's change goes on from position 0");
+  expect_bitmap_colour(r, s.w / 2, s.h / 2, kGreen, "the start's change goes on from position 0");
   check(!find_message_box(r.pid()), "no message");
   check(checked(r.dlg("Option2")) && !checked(r.dlg("Option1")) && slider_value(r.dlg("HScroll1")) == 60,
         "timed change off and the slider at 60: the fields after the damage are not applied");
   quit_reading_count(r, 60);
+  return true;
+}
 
-  // ---- a stored interval of 60 keeps the stored count; bytes after the ten values stay ----
+// A stored interval of 60 keeps the stored count; bytes after the ten values stay.
+bool interval_sixty_keeps_the_count(Run& r) {
+  const Screen s;
   {
     auto file = fields({2, 50, 60, 1, 60, 255, 255, 0, 1, 0});
     for (char c : std::string("TAIL")) file.push_back(static_cast<std::uint8_t>(c));
     write_bytes(r.data(L"zel_vazu.dat"), file);
   }
-  if (!start_again(r)) return;
+  if (!start_again(r)) return false;
   {
     auto want = fields({0, 50, 60, 1, 60, 255, 255, 0, 1, 0});
     for (char c : std::string("TAIL")) want.push_back(static_cast<std::uint8_t>(c));
     expect_dat(r, want, "interval 60: the count 50 is kept, the position wraps to 0, the tail stays");
   }
-  expect_bitmap_colour(r, sw / 2, sh / 2, kRed, "the start's change wraps to the first picture");
+  expect_bitmap_colour(r, s.w / 2, s.h / 2, kRed, "the start's change wraps to the first picture");
   check(checked(r.dlg("Option1")) && checked(r.dlg("Option3")) && checked(r.dlg("Option5")),
         "timed on, random off, fit on, as stored");
   expect(
@@ -370,7 +339,7 @@ void settings(Run& r) {
         return l == 9 || l == 8;
       },
       [&] { return "the countdown goes on from the kept count (" + text(r.dlg("Label2")) + ")"; });
-  expect([&] { return screen_colour_at(r.dlg("Picture1")) == 0xFFFF00; },
+  expect([&] { return screen_colour_at(r.dlg("Picture1")) == rgb(255, 255, 0); },
          [&] { return "the swatch shows the stored yellow (" + hex(screen_colour_at(r.dlg("Picture1"))) + ")"; });
   const int count5 = quit_reading_count(r, 60);
   {
@@ -378,18 +347,30 @@ void settings(Run& r) {
     for (char c : std::string("TAIL")) want.push_back(static_cast<std::uint8_t>(c));
     expect_dat(r, want, "the end keeps the tail too");
   }
+  return true;
+}
 
-  // ---- the settings file cannot be written (a folder stands in its place) ----
+// The settings file cannot be written (a folder stands in its place).
+bool the_settings_file_cannot_be_written(Run& r) {
   DeleteFileW(r.data(L"zel_vazu.dat").c_str());
   check(CreateDirectoryW(r.data(L"zel_vazu.dat").c_str(), nullptr) != FALSE, "a folder takes the settings file's name");
   // The start's wallpaper change writes the file too, and says so; the reading fails quietly.
-  if (!start_again(r, {kSaveFailed})) return;
+  if (!start_again(r, {kSaveFailed})) return false;
   check(checked(r.dlg("Option2")) && slider_value(r.dlg("HScroll1")) == 60, "nothing read: the startup choices");
   DeleteFileW(r.data(L"zeltxt.dat").c_str());
   quit_reading_count(r, 60, {kSaveFailed});
   check(file_exists(r.data(L"zeltxt.dat")), "after the failed settings file the end still saves the memo");
   check((GetFileAttributesW(r.data(L"zel_vazu.dat").c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0,
         "the folder in the file's place is left alone");
+  return true;
+}
+
+void settings(Run& r) {
+  // Each run reads what the one before left; a program that could not be run ends the scenario.
+  for (bool (*run)(Run&) :
+       {choose_everything, stored_choices_come_back, a_file_cut_after_the_interval, an_interval_of_zero_is_damage,
+        interval_sixty_keeps_the_count, the_settings_file_cannot_be_written})
+    if (!run(r)) return;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -468,25 +449,6 @@ std::string clipboard() {
   return out;
 }
 
-// Real keys through the system's input queue: modifiers down, the key down and up, modifiers up.
-// The program sees the modifiers through its own keyboard state, as with a user's keys.
-bool press(std::initializer_list<WORD> modifiers, WORD key) {
-  std::vector<INPUT> in;
-  auto add = [&](WORD vk, bool up) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = vk;
-    i.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-    i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    in.push_back(i);
-  };
-  for (WORD m : modifiers) add(m, false);
-  add(key, false);
-  add(key, true);
-  for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) add(*it, true);
-  return SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT)) == in.size();
-}
-
 void type_chars(HWND edit, const std::string& utf8) {
   for (wchar_t c : widen(utf8)) PostMessageW(edit, WM_CHAR, c, 1);
 }
@@ -500,13 +462,8 @@ bool memo_takes_keys(Run& r) {
 }
 
 // One picture, so that the start says nothing about pictures.
-void memo(Run& r) {
-  if (!start_first(r)) return;
-  check(eventually([&] { return tray_has_icon(r.pic); }), "the tray icon is there");
-  check(!visible(r.memo), "an empty memo leaves the memo window closed");
-  check(text(r.memo) == "メモ", "the memo window's caption before its first opening (" + text(r.memo) + ")");
-
-  // A left double-click on the tray icon: the window with today's greeting, on top of the others.
+// A left double-click on the tray icon: the window with today's greeting, on top of the others.
+void check_memo_window_opened(Run& r) {
   const Today before = today();
   tray_notify(r.pic, WM_LBUTTONDBLCLK);
   check(eventually([&] { return visible(r.memo); }), "a left double-click on the tray icon opens the memo window");
@@ -528,7 +485,10 @@ void memo(Run& r) {
           "the buttons lie in one row under the text");
   }
   check(eventually([&] { return focus_of(r.memo) == text1; }), "the focus is in the text");
-  // The dialog opened from the tray sits right under the memo window, without covering it.
+}
+
+// The dialog opened from the tray sits right under the memo window, without covering it.
+void check_both_windows_shown(Run& r) {
   if (r.open_dialog()) {
     const RECT m = rect(r.memo), d = rect(r.dialog);
     check(m.bottom <= d.top && m.bottom >= d.top - 2, "the memo window's bottom meets the dialog's top (memo bottom " +
@@ -546,9 +506,13 @@ void memo(Run& r) {
     check(eventually([&] { return painted_over_wallpaper(r.mem(name)); }),
           std::string("the screen shows the memo's ") + name);
   settled_shot(r, L"memo_open.bmp");
+}
 
-  // Typing: Japanese, a comma and a line break.
-  // A carriage return typed into the box makes its line break, CR LF.
+// Typing: Japanese, a comma and a line break.
+// A carriage return typed into the box makes its line break, CR LF.
+// What the memo holds afterwards.
+std::string type_into_the_memo(Run& r) {
+  HWND text1 = r.mem("Text1");
   const std::string typed = "買い物: 牛乳, パン\r\n明日 10時";
   type_chars(text1, "買い物: 牛乳, パン\r明日 10時");
   expect([&] { return text(text1) == typed; }, [&] { return "the typed text is in the memo (" + text(text1) + ")"; });
@@ -579,14 +543,18 @@ void memo(Run& r) {
     GetWindowThreadProcessId(GetClipboardOwner(), &owner_pid);
     check(owner_pid == r.pid(), "the clipboard is owned by a window of the program");
   }
+  return body;
+}
 
-  // 今日のバックアップ: the text as it stands, unsaved, to zeltxt<yymmdd>.txt.
-  const Today t1 = today();
+// 今日のバックアップ: the text as it stands, unsaved, to zeltxt<yymmdd>.txt.
+// The day it was made on.
+Today todays_backup(Run& r, const std::string& body) {
+  const Today when = today();
   click(r.memo, control_id("Command2"));
   std::wstring dated;
   const bool copied = eventually(
       [&] {
-        for (const Today& t : {t1, today()}) {
+        for (const Today& t : {when, today()}) {
           dated = r.data((L"zeltxt" + widen(t.yymmdd) + L".txt").c_str());
           if (read_file(dated) == record(body)) return true;
         }
@@ -595,8 +563,12 @@ void memo(Run& r) {
       10000);
   check(copied, "今日のバックアップ writes the text to zeltxt<yymmdd>.txt (" + shown(read_file(dated)) + ")");
   check(!file_exists(r.data(L"zeltxt.dat")), "the memo itself is not saved by it");
+  return when;
+}
 
-  // Ctrl+Enter: closes and saves, and adds no line break of its own.
+// Ctrl+Enter: closes and saves, and adds no line break of its own.
+void close_with_ctrl_enter_and_quit(Run& r, const std::string& body) {
+  HWND text1 = r.mem("Text1");
   if (memo_takes_keys(r)) {
     press({VK_CONTROL}, VK_RETURN);
     check(eventually([&] { return !visible(r.memo); }), "Ctrl+Enter closes the memo window");
@@ -605,16 +577,18 @@ void memo(Run& r) {
   }
   r.quit(false);
   expect_file(r.data(L"zeltxt.dat"), record(body), "the end saves the same memo");
+}
 
-  // ---- restart: the memo opens by itself; the automatic backup holds the last run's memo ----
-  if (!restart(r)) return;
-  if (!r.find_windows()) return;
+// The restart: the memo opens by itself; the automatic backup holds the last run's memo. 閉じる
+// saves what was typed since; the backup keeps the state of the start.
+void restart_with_the_memo(Run& r, const std::string& body, const Today& when) {
+  if (!restart(r) || !r.find_windows()) return;
   check(eventually([&] { return visible(r.memo); }), "a memo with text opens the memo window at the start");
   check(!find_message_box(r.pid()), "without a message");
-  text1 = r.mem("Text1");
+  HWND text1 = r.mem("Text1");
   expect([&] { return text(text1) == body; }, [&] { return "with the saved text (" + text(text1) + ")"; });
   const std::string caption2 = text(r.memo);
-  check(caption2 == t1.caption || caption2 == today().caption, "and today's greeting (" + caption2 + ")");
+  check(caption2 == when.caption || caption2 == today().caption, "and today's greeting (" + caption2 + ")");
   check(eventually([&] { return focus_of(r.memo) == text1; }), "the focus is in the text");
   expect_file(r.data(L"zeltxt_backup.txt"), record(body), "zeltxt_backup.txt holds the previous run's memo");
   settled_shot(r, L"memo_restart.bmp");
@@ -629,6 +603,19 @@ void memo(Run& r) {
   expect_file(r.data(L"zeltxt.dat"), record(body2), "閉じる saves the text with its leading blank line");
   r.quit(false);
   expect_file(r.data(L"zeltxt_backup.txt"), record(body), "the backup is made only at the start");
+}
+
+void memo(Run& r) {
+  if (!start_first(r)) return;
+  check(eventually([&] { return tray_has_icon(r.pic); }), "the tray icon is there");
+  check(!visible(r.memo), "an empty memo leaves the memo window closed");
+  check(text(r.memo) == "メモ", "the memo window's caption before its first opening (" + text(r.memo) + ")");
+  check_memo_window_opened(r);
+  check_both_windows_shown(r);
+  const std::string body = type_into_the_memo(r);
+  const Today when = todays_backup(r, body);
+  close_with_ctrl_enter_and_quit(r, body);
+  restart_with_the_memo(r, body, when);
 }
 
 // The memo files are code page 932 on a system whose own code page is not (the layout runs Wine

@@ -16,6 +16,7 @@
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_text.h"
 #include "support/bmp_file.h"
+#include "support/crash_round.h"
 
 #include <windows.h>
 
@@ -34,16 +35,10 @@ using zel::platform::win32::KernelHandle;
 using zel::platform::win32::narrow;
 using zel::platform::win32::widen;
 using zel::platform::win32::Win32Files;
+using zel::test::fnv1a;
+using zel::test::kRoundFiles;
 
 namespace {
-
-const char* const kFiles[] = {"zeltxt.dat", "zel_vazu.dat", "zel_vazu.bmp"};
-
-std::uint32_t fnv1a(const std::string& s) {
-  std::uint32_t h = 2166136261u;
-  for (unsigned char c : s) h = (h ^ c) * 16777619u;
-  return h;
-}
 
 // ---- the versions of round k ----
 
@@ -71,18 +66,16 @@ std::vector<std::uint8_t> settings_of(std::uint32_t k) {
 // The round is the colour (rounds stay below 2^24); the size changes from round to round.
 struct Bitmap {
   int w, h;
-  std::uint8_t b, g, r;
+  std::uint32_t colour;  // 0x00BBGGRR
 };
 Bitmap bitmap_of(std::uint32_t k) {
-  return {64 + static_cast<int>((k * 37) % 577), 48 + static_cast<int>((k * 53) % 433),
-          static_cast<std::uint8_t>(k >> 16), static_cast<std::uint8_t>(k >> 8), static_cast<std::uint8_t>(k)};
+  return {64 + static_cast<int>((k * 37) % 577), 48 + static_cast<int>((k * 53) % 433), k & 0xFFFFFF};
 }
 
 // A 24-bit BMP in two parts, header and pixels, written as the program writes its canvas.
 void bmp_parts(std::uint32_t k, std::vector<std::uint8_t>& header, std::vector<std::uint8_t>& pixels) {
   const Bitmap m = bitmap_of(k);
-  const std::uint32_t colour = static_cast<std::uint32_t>(m.b) << 16 | static_cast<std::uint32_t>(m.g) << 8 | m.r;
-  pixels = zel::test::bmp24_rows(m.w, m.h, zel::test::flat_rgb(m.w, m.h, colour));
+  pixels = zel::test::bmp24_rows(m.w, m.h, zel::test::flat_rgb(m.w, m.h, m.colour));
   const auto h = zel::test::bmp24_header(m.w, m.h);
   header.assign(h.begin(), h.end());
 }
@@ -118,8 +111,9 @@ std::optional<std::uint32_t> settings_round(const std::vector<std::uint8_t>& byt
 }
 
 std::optional<std::uint32_t> bitmap_round(const std::vector<std::uint8_t>& bytes) {
-  if (bytes.size() < 57) return std::nullopt;
-  const std::uint32_t k = bytes[56] | bytes[55] << 8 | static_cast<std::uint32_t>(bytes[54]) << 16;
+  zel::test::Bmp24 bmp;
+  if (!bmp.read(bytes)) return std::nullopt;
+  const std::uint32_t k = bmp.pixel(0, 0);
   std::vector<std::uint8_t> header, pixels;
   bmp_parts(k, header, pixels);
   if (bytes.size() != header.size() + pixels.size() || !std::equal(header.begin(), header.end(), bytes.begin()) ||
@@ -136,7 +130,7 @@ bool read_all(const std::string& path, std::vector<std::uint8_t>& out) {
 // Every file is present and a whole version of some round; prints what is not.
 bool all_whole(const std::string& folder, std::uint32_t* memo_k = nullptr) {
   bool ok = true;
-  for (const char* name : kFiles) {
+  for (const char* name : kRoundFiles) {
     std::vector<std::uint8_t> bytes;
     const std::string path = folder + "\\" + name;
     if (!read_all(path, bytes)) {

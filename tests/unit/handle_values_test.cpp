@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/handles.h"
+#include "platform/handle_values.h"
 
 namespace zel::platform {
 namespace {
@@ -15,7 +15,7 @@ struct HandleCase {
   std::optional<std::uint32_t> program;  // the 32-bit form, if it has one
 };
 
-TEST(Handles, NarrowKeepsThirtyTwoSignificantBitsAndRefusesMore) {
+TEST(HandleValues, TheProgramsFormKeepsThirtyTwoSignificantBitsAndRefusesMore) {
   const HandleCase cases[] = {
       {0, 0u},
       {0x0001'0020, 0x0001'0020u},                                           // a typical window handle
@@ -30,17 +30,17 @@ TEST(Handles, NarrowKeepsThirtyTwoSignificantBitsAndRefusesMore) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.system);
-    EXPECT_EQ(narrow_handle(c.system), c.program);
+    EXPECT_EQ(program_handle(c.system), c.program);
     if (c.program) {
-      EXPECT_EQ(widen_handle(*c.program), c.system) << "the round trip gives the system's value back";
+      EXPECT_EQ(system_handle(*c.program), c.system) << "the round trip gives the system's value back";
     }
   }
 }
 
-TEST(Handles, WidenSignExtends) {
-  EXPECT_EQ(widen_handle(0x8000'0001u), static_cast<std::intptr_t>(0xFFFF'FFFF'8000'0001ull));
-  EXPECT_EQ(widen_handle(0x0001'0020u), 0x0001'0020);
-  EXPECT_EQ(widen_handle(0xFFFF'FFFFu), -1);
+TEST(HandleValues, TheSystemsValueIsSignExtended) {
+  EXPECT_EQ(system_handle(0x8000'0001u), static_cast<std::intptr_t>(0xFFFF'FFFF'8000'0001ull));
+  EXPECT_EQ(system_handle(0x0001'0020u), 0x0001'0020);
+  EXPECT_EQ(system_handle(0xFFFF'FFFFu), -1);
 }
 
 }  // namespace

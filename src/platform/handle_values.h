@@ -14,14 +14,14 @@
 namespace zel::platform {
 
 // The 32-bit form of a system handle; nullopt when the handle has more than 32 significant bits.
-constexpr std::optional<std::uint32_t> narrow_handle(std::intptr_t h) {
+constexpr std::optional<std::uint32_t> program_handle(std::intptr_t h) {
   const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uintptr_t>(h)));
   if (static_cast<std::intptr_t>(low) != h) return std::nullopt;
   return static_cast<std::uint32_t>(low);
 }
 
 // The system's pointer-sized value of a 32-bit handle: sign-extended.
-constexpr std::intptr_t widen_handle(std::uint32_t h) {
+constexpr std::intptr_t system_handle(std::uint32_t h) {
   return static_cast<std::intptr_t>(static_cast<std::int32_t>(h));
 }
 

@@ -34,21 +34,19 @@
 #include "memo/memo_record.h"
 #include "platform/memory/memory_platform.h"
 #include "support/bmp_file.h"
+#include "support/crash_round.h"
 
 namespace fs = std::filesystem;
 using zel::platform::memory::MemoryPlatform;
 using zel::test::flat_bmp24_file;
+using zel::test::fnv1a;
+using zel::test::kGreen;
+using zel::test::kRed;
+using zel::test::kRoundFiles;
 
 namespace {
 
 constexpr int kScreenW = 640, kScreenH = 480;
-constexpr std::uint32_t kRed = 0x0000FF, kGreen = 0x00FF00;  // 0x00BBGGRR
-
-std::uint32_t fnv1a(const std::string& s) {
-  std::uint32_t h = 2166136261u;
-  for (unsigned char c : s) h = (h ^ c) * 16777619u;
-  return h;
-}
 
 // The memo of round k: a first line naming the round, the body's length and its checksum, then a
 // body whose length changes from round to round. Every third round holds characters the code page
@@ -76,7 +74,9 @@ std::uint32_t round_of_colour(std::uint32_t c) {
   for (int n = 0; n < 5; ++n) inverse *= 2 - 2654435761u * inverse;
   return (c * inverse) & 0xFFFFFF;
 }
-std::int32_t interval_of(std::uint32_t k) { return static_cast<std::int32_t>(1 + k % 180); }
+std::int32_t interval_of(std::uint32_t k) {
+  return static_cast<std::int32_t>(zel::kMinInterval + k % (zel::kMaxInterval - zel::kMinInterval + 1));
+}
 
 void write_file(const fs::path& p, const std::vector<std::uint8_t>& b) {
   std::ofstream f(p, std::ios::binary | std::ios::trunc);
@@ -214,21 +214,16 @@ Verdict check_bitmap(const fs::path& p) {
   if (!fs::exists(p)) return v;
   v.present = true;
   const auto b = read_file(p);
-  const int stride = (kScreenW * 3 + 3) & ~3;
-  const std::size_t size = 54 + static_cast<std::size_t>(stride) * kScreenH;
-  auto get32 = [&](std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | (b[at + 1] << 8) | (b[at + 2] << 16) |
-           (static_cast<std::uint32_t>(b[at + 3]) << 24);
-  };
-  if (b.size() != size || b[0] != 'B' || b[1] != 'M' || get32(2) != size || get32(10) != 54 || get32(18) != kScreenW ||
-      get32(22) != kScreenH) {
+  const std::size_t size = 54 + zel::test::bmp24_stride(kScreenW) * kScreenH;
+  zel::test::Bmp24 bmp;
+  if (b.size() != size || !bmp.read(b) || bmp.declared_size != size || bmp.offset != 54 || bmp.width != kScreenW ||
+      bmp.height != kScreenH) {
     v.torn = true;
     v.why = "bitmap: " + std::to_string(b.size()) + " bytes, bad header or size";
     return v;
   }
   // One of the two pictures, whole: every pixel the same red or green.
-  const std::uint8_t* first = b.data() + 54;
-  const std::uint32_t c0 = first[2] | (first[1] << 8) | (first[0] << 16);
+  const std::uint32_t c0 = bmp.pixel(0, 0);
   if (c0 != kRed && c0 != kGreen) {
     v.torn = true;
     v.why = "bitmap: first pixel neither picture";
@@ -236,8 +231,7 @@ Verdict check_bitmap(const fs::path& p) {
   }
   for (int y = 0; y < kScreenH; ++y) {
     for (int x = 0; x < kScreenW; ++x) {
-      const std::uint8_t* px = b.data() + 54 + static_cast<std::size_t>(y) * stride + x * 3;
-      if (std::memcmp(px, first, 3) != 0) {
+      if (bmp.pixel(x, y) != c0) {
         v.torn = true;
         v.why = "bitmap: mixed pixels at " + std::to_string(x) + "," + std::to_string(y);
         return v;
@@ -250,6 +244,79 @@ Verdict check_bitmap(const fs::path& p) {
 void sleep_ns(long ns) {
   timespec t{ns / 1000000000L, ns % 1000000000L};
   while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
+
+// What the trials found, and what each file has been seen as so far.
+struct Tally {
+  int torn = 0, kills_mid_write = 0, early_kills = 0, loop_failures = 0;
+  bool seen[std::size(kRoundFiles)] = {};
+};
+
+// One run of the loop in a child process, killed with SIGKILL after `delay_ns`: counted from the
+// launch when `early` (a kill during the start), else from the end of its first round, so that the
+// kill lands in the saving itself.
+void run_and_kill(const std::string& self, const fs::path& folder, bool early, long delay_ns, int t, Tally& tally) {
+  int out[2];
+  if (::pipe(out) != 0) {
+    ++tally.loop_failures;
+    return;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the driver
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::execl(self.c_str(), self.c_str(), "--loop", folder.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  if (early) {
+    ++tally.early_kills;
+  } else if (char c = 0; ::read(out[0], &c, 1) != 1) {
+    ++tally.loop_failures;
+    std::fprintf(stderr, "trial %d: the loop ended before its first round\n", t);
+  }
+  sleep_ns(delay_ns);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(out[0]);
+  if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
+    ++tally.loop_failures;
+    std::fprintf(stderr, "trial %d: the loop ended on its own (status %d)\n", t, status);
+  }
+}
+
+// Whether the kill caught a write half-done: its temporary file is there (taken away here, before
+// the next trial).
+bool remove_temporary_files(const fs::path& data) {
+  bool found = false;
+  std::error_code ec;
+  if (!fs::exists(data, ec)) return false;
+  for (const auto& e : fs::directory_iterator(data)) {
+    if (e.path().extension() == ".tmp") {
+      found = true;
+      fs::remove(e.path(), ec);
+    }
+  }
+  return found;
+}
+
+// Every file is a whole version of some round, and none that was there has gone.
+void check_files(MemoryPlatform& checker, const fs::path& data, int t, Tally& tally) {
+  const Verdict verdicts[] = {check_memo(checker, data / kRoundFiles[0]), check_settings(data / kRoundFiles[1]),
+                              check_bitmap(data / kRoundFiles[2])};
+  for (std::size_t f = 0; f < std::size(kRoundFiles); ++f) {
+    if (verdicts[f].torn) {
+      ++tally.torn;
+      std::fprintf(stderr, "trial %d: torn %s\n", t, verdicts[f].why.c_str());
+    } else if (!verdicts[f].present && tally.seen[f]) {
+      ++tally.torn;
+      std::fprintf(stderr, "trial %d: %s has gone\n", t, kRoundFiles[f]);
+    }
+    tally.seen[f] = tally.seen[f] || verdicts[f].present;
   }
 }
 
@@ -266,75 +333,18 @@ int run_driver(int trials, const std::string& self) {
   std::uniform_real_distribution<double> log_delay(std::log(1e3), std::log(5e6));  // 1 µs .. 5 ms
   ::signal(SIGPIPE, SIG_IGN);
 
-  int torn = 0, kills_mid_write = 0, early_kills = 0, ready_failures = 0;
-  bool seen_memo = false, seen_dat = false, seen_bmp = false;
+  Tally tally;
   for (int t = 0; t < trials; ++t) {
-    int out[2];
-    if (::pipe(out) != 0) return 2;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the driver
-      ::dup2(out[1], STDOUT_FILENO);
-      ::close(out[0]);
-      ::close(out[1]);
-      ::execl(self.c_str(), self.c_str(), "--loop", folder.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    // One trial in four is killed during the start, counted from the launch; the others after the
-    // first round, so that the kill lands in the saving itself.
-    const bool early = t % 4 == 3;
-    if (!early) {
-      char c = 0;
-      if (::read(out[0], &c, 1) != 1) {
-        ++ready_failures;
-        std::fprintf(stderr, "trial %d: the loop ended before its first round\n", t);
-      }
-    } else {
-      ++early_kills;
-    }
-    sleep_ns(static_cast<long>(std::exp(log_delay(rng))));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(out[0]);
-    if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
-      ++ready_failures;
-      std::fprintf(stderr, "trial %d: the loop ended on its own (status %d)\n", t, status);
-    }
-
-    bool mid_write = false;
-    std::error_code ec;
-    if (fs::exists(data, ec)) {
-      for (const auto& e : fs::directory_iterator(data)) {
-        if (e.path().extension() == ".tmp") {
-          mid_write = true;
-          fs::remove(e.path(), ec);
-        }
-      }
-    }
-    kills_mid_write += mid_write;
-
-    const Verdict verdicts[] = {check_memo(checker, data / "zeltxt.dat"), check_settings(data / "zel_vazu.dat"),
-                                check_bitmap(data / "zel_vazu.bmp")};
-    bool* seen[] = {&seen_memo, &seen_dat, &seen_bmp};
-    const char* names[] = {"zeltxt.dat", "zel_vazu.dat", "zel_vazu.bmp"};
-    for (int f = 0; f < 3; ++f) {
-      if (verdicts[f].torn) {
-        ++torn;
-        std::fprintf(stderr, "trial %d: torn %s\n", t, verdicts[f].why.c_str());
-      } else if (!verdicts[f].present && *seen[f]) {
-        ++torn;
-        std::fprintf(stderr, "trial %d: %s has gone\n", t, names[f]);
-      }
-      *seen[f] = *seen[f] || verdicts[f].present;
-    }
+    // One trial in four is killed during the start.
+    run_and_kill(self, folder, t % 4 == 3, static_cast<long>(std::exp(log_delay(rng))), t, tally);
+    tally.kills_mid_write += remove_temporary_files(data);
+    check_files(checker, data, t, tally);
   }
   fs::remove_all(folder);
   std::printf("crash trials: %d (%d killed during the start), killed inside a write: %d, torn files: %d\n", trials,
-              early_kills, kills_mid_write, torn);
-  if (ready_failures) std::printf("loop failures: %d\n", ready_failures);
-  return torn == 0 && ready_failures == 0 && kills_mid_write > 0 ? 0 : 1;
+              tally.early_kills, tally.kills_mid_write, tally.torn);
+  if (tally.loop_failures) std::printf("loop failures: %d\n", tally.loop_failures);
+  return tally.torn == 0 && tally.loop_failures == 0 && tally.kills_mid_write > 0 ? 0 : 1;
 }
 
 // The checks themselves: every version the loop writes passes, and every cut or mixed one fails.
@@ -362,7 +372,7 @@ int run_check_self_test() {
       expect(false, check_memo(sys, folder / "zel" / "zeltxt.dat"), "whole memo");
       expect(false, check_settings(folder / "zel" / "zel_vazu.dat"), "whole settings");
       expect(false, check_bitmap(folder / "zel" / "zel_vazu.bmp"), "whole bitmap");
-      for (const char* name : {"zeltxt.dat", "zel_vazu.dat", "zel_vazu.bmp"}) {
+      for (const char* name : kRoundFiles) {
         const fs::path p = folder / "zel" / name;
         const auto whole = read_file(p);
         for (std::size_t cut : {std::size_t{0}, std::size_t{1}, whole.size() / 2, whole.size() - 1}) {

@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+# The side-by-side rounds of bench/compare.sh: runs zel_change_once and the other tools on the
+# benchmark pictures, alternating, and prints the table of medians, memory and PSNR, and the checks.
+#   compare.py ZEL_CHANGE_ONCE PICTURES WORK   (ROUNDS, ZEL_EXE_* from compare.sh's environment)
+import math, os, shutil, statistics, subprocess, sys, time
+
+zel, pictures, work = sys.argv[1:4]
+rounds = int(os.environ.get("ROUNDS", "9"))
+EXE = "zel.exe (Wine)"
+exe_idle = os.environ.get("ZEL_EXE_IDLE", "")
+
+def fields(line):
+    return {k: float(v) for k, v in (w.split("=") for w in line.split()[1:])}
+
+exe_after = []  # (job, private KB, working set KB) after each of the exe's changes
+
+def run_exe(name, job):
+    """One change-now of the running zel_vazu.exe to the picture: ms from the click to the bitmap
+    replaced, and its working set afterwards (MB)."""
+    r = subprocess.run(["wine", "C:\\e2e_driver.exe", "bench_change", "C:\\bench\\app", "C:\\bench\\store", name],
+                       capture_output=True, text=True)
+    out = r.stdout.replace("\r", "")
+    change = [l for l in out.splitlines() if l.startswith("change ")]
+    after = [l for l in out.splitlines() if l.startswith("after ")]
+    if r.returncode != 0 or not change or not after:
+        raise SystemExit("zel_vazu.exe: no change to " + name + "\n" + out + r.stderr[-2000:])
+    a = fields(after[0])
+    exe_after.append((job, a["private_kb"], a["working_set_kb"]))
+    shutil.copyfile(os.environ["ZEL_EXE_BITMAP"], os.path.join(work, "zel.exe.bmp"))
+    return fields(change[0])["ms"] / 1e3, a["working_set_kb"] / 1024
+CONVERT, COMPARE = "/usr/bin/convert", "/usr/bin/compare"  # Debian's ImageMagick 6
+
+sizes = {"24mp_base.jpg": (6000, 4000), "24mp_prog.jpg": (6000, 4000), "12mp.jpg": (4000, 3000),
+         "12mp.bmp": (4000, 3000), "fhd.jpg": (1920, 1080), "vga.gif": (640, 480)}
+cases = [("24mp_base.jpg", 1920, 1080), ("24mp_base.jpg", 3840, 2160), ("24mp_prog.jpg", 1920, 1080),
+         ("24mp_prog.jpg", 3840, 2160), ("12mp.jpg", 1920, 1080), ("12mp.bmp", 1920, 1080),
+         ("fhd.jpg", 3840, 2160), ("vga.gif", 1920, 1080)]
+
+def fit(pw, ph, W, H):
+    # The program's geometry: width to the screen, then height if still too tall; centred;
+    # edges rounded half up.
+    h = ph * W / pw; w = W
+    if h > H: w = w * H / h; h = H
+    x, y = (W - w) / 2, (H - h) / 2
+    r = lambda v: int(math.floor(v + 0.5))
+    return r(x), r(y), r(x + w) - r(x), r(y + h) - r(y), w, h
+
+def eighths(pw, ph, want_w, want_h):
+    # The decoder's choice: the smallest n/8 with 1.5 times the wanted size, else the smallest
+    # that covers it, else 8/8.
+    fits = lambda n, k: math.ceil(pw * n / 8) >= k * want_w and math.ceil(ph * n / 8) >= k * want_h
+    for k in (1.5, 1.0):
+        for n in range(1, 9):
+            if fits(n, k): return n
+    return 8
+
+def run(cmds):
+    """Runs the commands one after the other: wall seconds, peak resident MB of the largest."""
+    t0 = time.perf_counter(); peak = 0
+    for cmd in cmds:
+        pid = os.posix_spawn(cmd[0], cmd, os.environ)
+        _, status, ru = os.wait4(pid, 0)
+        if status != 0: raise SystemExit("failed: " + " ".join(cmd))
+        peak = max(peak, ru.ru_maxrss)
+    return time.perf_counter() - t0, peak / 1024
+
+def psnr(out, ref, x, y, w, h):
+    r = subprocess.run([COMPARE, "-metric", "PSNR", f"{out}[{w}x{h}+{x}+{y}]", ref, "null:"],
+                       capture_output=True, text=True)
+    v = r.stderr.strip().split()[0] if r.stderr.strip() else "nan"
+    return float("inf") if v == "inf" else float(v)
+
+results = []
+identical = []  # whether the exe's bitmap is byte for byte the native change's
+for name, W, H in cases:
+    src = os.path.join(pictures, name)
+    pw, ph = sizes[name]
+    x, y, w, h, fw, fh = fit(pw, ph, W, H)
+    g = f"{W}x{H}"
+    out = lambda tool: os.path.join(work, f"{tool}.bmp")
+    tools = {
+        "zel": [[zel, src, out("zel"), str(W), str(H), "fit"]],
+        "gm -size": [["/usr/bin/gm", "convert", "-size", g, src, "-resize", g, "-background", "black",
+                      "-gravity", "center", "-extent", g, "BMP3:" + out("gm")]],
+        "vips": [["/usr/bin/vips", "thumbnail", src, os.path.join(work, "t.v"), str(W), "--height", str(H)],
+                 ["/usr/bin/vips", "gravity", os.path.join(work, "t.v"), out("vips"), "centre", str(W), str(H),
+                  "--extend", "black"]],
+        "magick": [[CONVERT, src, "-resize", g, "-background", "black", "-gravity", "center", "-extent", g,
+                    "BMP3:" + out("magick")]],
+    }
+    if exe_idle and (W, H) == (1920, 1080):
+        tools[EXE] = None
+    if name.endswith(".jpg"):
+        n = eighths(pw, ph, math.ceil(fw - 1e-6), math.ceil(fh - 1e-6))
+        tools[f"djpeg {n}/8"] = [["/usr/bin/djpeg", "-scale", f"{n}/8", "-bmp", "-outfile", out("djpeg"), src]]
+    order = list(tools)
+    times = {t: [] for t in order}; mem = {t: [] for t in order}
+    for r in range(rounds + 1):
+        for t in order[r % len(order):] + order[:r % len(order)]:  # alternate who goes first
+            s, m = run_exe(name, f"{name} → {W}×{H}") if t == EXE else run(tools[t])
+            if r > 0: times[t].append(s); mem[t].append(m)
+    ref = os.path.join(work, "ref.bmp")
+    subprocess.run([CONVERT, src, "-filter", "Lanczos", "-resize", f"{w}x{h}!", "BMP3:" + ref], check=True)
+    row = {}
+    for t in order:
+        q = psnr(out(t.split()[0] if t != "gm -size" else "gm"), ref, x, y, w, h) if not t.startswith("djpeg") else None
+        row[t] = (statistics.median(times[t]) * 1e3, max(mem[t]), q)
+    if EXE in row:
+        same = open(out("zel"), "rb").read() == open(out("zel.exe"), "rb").read()
+        identical.append((f"{name} → {W}×{H}", same))
+    results.append((name, W, H, row))
+
+def fmt_q(q):
+    return "–" if q is None else ("inf" if q == float("inf") else f"{q:.1f}")
+
+print()
+print(f"Wall time (median of {rounds}, ms) / peak memory (MB) / PSNR of the picture area against ImageMagick Lanczos (dB);")
+print("'zel ×' = zel_change_once's time as a fraction of the tool's.")
+if exe_idle:
+    print(f"'{EXE}': the shipped program's change-now under Wine, click to bitmap replaced; MB = its working set after")
+    print("the change (max over the rounds); zel_change_once and the peers are whole processes.")
+print()
+print("| job | tool | ms | MB | zel × | PSNR dB |")
+print("|---|---|---:|---:|---:|---:|")
+for name, W, H, row in results:
+    z = row["zel"][0]
+    for t, (ms, mb, q) in row.items():
+        ratio = "" if t == "zel" else f"{z / ms:.2f}"
+        print(f"| {name} → {W}×{H} | {t} | {ms:.0f} | {mb:.0f} | {ratio} | {fmt_q(q)} |")
+
+print()
+def get(name, W, tool_prefix):
+    for n, w_, h_, row in results:
+        if n == name and w_ == W:
+            for t, v in row.items():
+                if t.startswith(tool_prefix): return v
+    return None
+checks = []
+z, g, d = get("24mp_base.jpg", 1920, "zel"), get("24mp_base.jpg", 1920, "gm"), get("24mp_base.jpg", 1920, "djpeg")
+checks.append(("24 MP baseline → FHD ≤ 0.8 × GraphicsMagick", z[0] <= 0.8 * g[0], f"{z[0] / g[0]:.2f}×"))
+checks.append(("24 MP baseline → FHD ≤ 1.3 × djpeg at the same scale", z[0] <= 1.3 * d[0], f"{z[0] / d[0]:.2f}×"))
+z4, g4 = get("24mp_base.jpg", 3840, "zel"), get("24mp_base.jpg", 3840, "gm")
+checks.append(("24 MP baseline → 4K ≤ 0.5 × GraphicsMagick", z4[0] <= 0.5 * g4[0], f"{z4[0] / g4[0]:.2f}×"))
+slower = [f"{n}→{W}: {t}" for n, W, H, row in results for t, v in row.items()
+          if not t.startswith("zel") and not t.startswith("djpeg") and v[0] <= row["zel"][0]]
+checks.append(("every job faster than every peer", not slower, ", ".join(slower) or "yes"))
+low = [f"{n}→{W}: {row['zel'][2]:.1f}" for n, W, H, row in results
+       if sizes[n][0] > W and row["zel"][2] is not None and row["zel"][2] < 50]
+checks.append(("PSNR ≥ 50 dB when shrinking", not low, ", ".join(low) or "yes"))
+if exe_idle:
+    e = get("24mp_base.jpg", 1920, EXE)
+    checks.append(("zel_vazu.exe 24 MP baseline → FHD ≤ 1.3 × the native change", e[0] <= 1.3 * z[0], f"{e[0] / z[0]:.2f}×"))
+    checks.append(("zel_vazu.exe 24 MP baseline → FHD faster than GraphicsMagick with its size hint", e[0] < g[0],
+                   f"{e[0] / g[0]:.2f}×"))
+    idle = fields(exe_idle)
+    canvas_kb = (1920 * 3 + 3) // 4 * 4 * 1080 / 1024
+    worst = max(exe_after, key=lambda a: a[2])
+    bound = idle["working_set_kb"] + canvas_kb + 8 * 1024
+    checks.append(("zel_vazu.exe resident after any change ≤ idle before the first change + canvas + 8 MB",
+                   worst[2] <= bound,
+                   f"idle {idle['working_set_kb'] / 1024:.1f} MB + canvas {canvas_kb / 1024:.1f} MB; "
+                   f"at most {worst[2] / 1024:.1f} MB after a change ({worst[0]}), {(worst[2] - idle['working_set_kb'] - canvas_kb) / 1024:+.1f} MB"))
+    print(f"zel_vazu.exe memory: idle before the first change: working set {idle['working_set_kb'] / 1024:.1f} MB, "
+          f"private {idle['private_kb'] / 1024:.1f} MB; after its {len(exe_after)} changes: working set "
+          f"{min(a[2] for a in exe_after) / 1024:.1f}–{max(a[2] for a in exe_after) / 1024:.1f} MB, private "
+          f"{min(a[1] for a in exe_after) / 1024:.1f}–{max(a[1] for a in exe_after) / 1024:.1f} MB (canvas {canvas_kb / 1024:.1f} MB)")
+    checks.append(("zel_vazu.exe's bitmap byte for byte the native change's", all(s for _, s in identical),
+                   ", ".join(j for j, s in identical if not s) or "every 1920×1080 job"))
+    print()
+for what, ok, detail in checks:
+    print(f"- [{'x' if ok else ' '}] {what}: {detail}")
