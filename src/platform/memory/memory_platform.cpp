@@ -1,6 +1,10 @@
 #include "platform/memory/memory_platform.h"
 
+#ifdef _WIN32
+#include "platform/win32/win32_text.h"
+#else
 #include <iconv.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -26,6 +30,21 @@ using toolkit::Window;
 
 namespace {
 
+#ifdef _WIN32
+// Built for Windows (the Win32 writer's tests run the program on this platform there), through the
+// system's own conversions: one side is UTF-8, the other a code page named as iconv names it.
+std::optional<std::string> convert(const char* to, const char* from, const std::string& in) {
+  const auto code_page = [](std::string name) -> unsigned {
+    if (name == "UTF-8") return 65001;
+    if (name.rfind("CP", 0) == 0) return static_cast<unsigned>(std::stoul(name.substr(2)));
+    return 0;
+  };
+  if (std::string(from) == "UTF-8") return win32::to_code_page(code_page(to), in);
+  return win32::from_code_page(code_page(from), in);
+}
+std::time_t timegm(std::tm* t) { return _mkgmtime(t); }
+void gmtime_r(const std::time_t* tt, std::tm* t) { gmtime_s(t, tt); }
+#else
 std::optional<std::string> convert(const char* to, const char* from, const std::string& in) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
@@ -40,6 +59,7 @@ std::optional<std::string> convert(const char* to, const char* from, const std::
   out.resize(out.size() - dst_left);
   return out;
 }
+#endif
 
 std::string hkey_name(HKey k) { return k == HKEY_CURRENT_USER ? "HKCU" : "HKEY(" + std::to_string(k) + ")"; }
 
@@ -412,7 +432,7 @@ class RecordedPicture : public LoadedPicture {
 std::unique_ptr<LoadedPicture> MemoryPlatform::load_picture(const std::string& path) {
   pictures_loaded.push_back(path);
   std::vector<std::uint8_t> bytes;
-  if (!files_.read(path, bytes)) return nullptr;
+  if (!files().read(path, bytes)) return nullptr;
   auto picture = picture::codecs::open_picture(std::move(bytes));
   if (!picture) return nullptr;
   return std::make_unique<RecordedPicture>(std::move(picture), decodes);

@@ -210,7 +210,7 @@ class MemoryPlatform : public Platform {
   std::optional<std::string> to_cp932(const std::string& utf8) override;
   std::optional<std::string> from_cp932(const std::string& cp932) override;
   std::unique_ptr<picture::LoadedPicture> load_picture(const std::string& path) override;
-  Files& files() override { return files_; }
+  Files& files() override { return other_files_ ? *other_files_ : files_; }
   SystemCalls& calls() override { return calls_; }
   void end_program() override { ended = true; }
 
@@ -279,6 +279,9 @@ class MemoryPlatform : public Platform {
   toolkit::Bounds pixels(const toolkit::Window& w) const;
 
   PosixFiles& posix_files() { return files_; }
+  // The program's files through another writer from now on (a test of the Win32 writer runs the
+  // program on this platform with it); it must outlive the platform's use of it.
+  void use_files(Files& files) { other_files_ = &files; }
   MemoryCalls& memory_calls() { return calls_; }
   // Advances the clock by whole seconds.
   void advance(int seconds);
@@ -313,6 +316,7 @@ class MemoryPlatform : public Platform {
 
   std::string folder_;
   PosixFiles files_;
+  Files* other_files_ = nullptr;
   MemoryCalls calls_;
   Random random_;
   std::uint64_t ticks_ = 0;

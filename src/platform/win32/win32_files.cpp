@@ -26,22 +26,32 @@ std::uint32_t last_nt_status() {
 }
 
 // Why a file may not be replaced: opened for deletion with every sharing allowed, as the
-// replacement opens it.
-decide::Target probe_target(const std::wstring& path) {
+// replacement opens it. `injected`: the error a test makes that opening fail with (0: none).
+decide::Target probe_target(const std::wstring& path, DWORD injected = 0) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
     return decide::Target::ReadOnlyOrFolder;
-  const FileHandle f(CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const FileHandle f(injected
+                         ? INVALID_HANDLE_VALUE
+                         : CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (f) return decide::Target::Openable;
-  const DWORD error = GetLastError();
+  const DWORD error = injected ? injected : GetLastError();
   if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return decide::Target::Held;
   if (error == ERROR_FILE_NOT_FOUND) return decide::Target::Gone;
-  if (last_nt_status() == decide::kStatusDeletePending) return decide::Target::DeletePending;
+  if (!injected && last_nt_status() == decide::kStatusDeletePending) return decide::Target::DeletePending;
   return decide::Target::Denied;
 }
 
 }  // namespace
+
+bool Win32Files::injected(Win32FileCall call, const std::string& path) const {
+  if (!fault) return false;
+  const std::uint32_t error = fault(call, path);
+  if (error == 0) return false;
+  SetLastError(error);
+  return true;
+}
 
 bool Win32Files::read(const std::string& path, std::vector<std::uint8_t>& out) {
   return read_up_to(path, out, kMaxReadBytes);
@@ -49,14 +59,16 @@ bool Win32Files::read(const std::string& path, std::vector<std::uint8_t>& out) {
 
 bool Win32Files::read_up_to(const std::string& path, std::vector<std::uint8_t>& out, std::uint64_t limit) {
   out.clear();
-  FileHandle f(CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle f(injected(Win32FileCall::Open, path)
+                   ? INVALID_HANDLE_VALUE
+                   : CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f) {
     report("CreateFileW " + path);
     return false;
   }
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(f.get(), &size)) {
+  if (injected(Win32FileCall::Size, path) || !GetFileSizeEx(f.get(), &size)) {
     report("GetFileSizeEx " + path);
     return false;
   }
@@ -66,8 +78,10 @@ bool Win32Files::read_up_to(const std::string& path, std::vector<std::uint8_t>& 
   while (done < out.size()) {
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(out.size() - done, 1u << 24));
-    if (!ReadFile(f.get(), out.data() + done, want, &got, nullptr)) {
+    if (injected(Win32FileCall::Read, path) || !ReadFile(f.get(), out.data() + done, want, &got, nullptr)) {
       report("ReadFile " + path);
+      // A read that fails is no shorter file: the caller gets nothing rather than a part.
+      out.clear();
       return false;
     }
     if (got == 0) break;
@@ -81,7 +95,9 @@ bool Win32Files::write_replace(const std::string& path, std::span<const std::spa
   const std::wstring target = widen(path);
   const std::wstring temp = target + L".zel_new";
   {
-    FileHandle f(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle f(injected(Win32FileCall::Create, path) ? INVALID_HANDLE_VALUE
+                                                       : CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!f) {
       report("CreateFileW " + narrow(temp));
       return false;
@@ -92,11 +108,12 @@ bool Win32Files::write_replace(const std::string& path, std::span<const std::spa
       while (ok && done < part.size()) {
         DWORD wrote = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(part.size() - done, 1u << 24));
-        ok = WriteFile(f.get(), part.data() + done, want, &wrote, nullptr) && wrote > 0;
+        ok = !injected(Win32FileCall::Write, path) && WriteFile(f.get(), part.data() + done, want, &wrote, nullptr) &&
+             wrote > 0;
         done += wrote;
       }
     }
-    ok = ok && FlushFileBuffers(f.get());
+    ok = ok && !injected(Win32FileCall::Flush, path) && FlushFileBuffers(f.get());
     if (!ok) report("writing " + narrow(temp));
     f.reset();
     if (!ok) {
@@ -110,11 +127,16 @@ bool Win32Files::write_replace(const std::string& path, std::span<const std::spa
   replace_attempts = 0;
   for (int attempt = 0;; ++attempt) {
     ++replace_attempts;
-    if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (!injected(Win32FileCall::Replace, path) &&
+        MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
     const DWORD error = GetLastError();
     replace_error = error;
-    if (!decide::replace_may_pass(error,
-                                  error == ERROR_ACCESS_DENIED ? probe_target(target) : decide::Target::Openable) ||
+    const auto target_now = [&] {
+      const DWORD denied = injected(Win32FileCall::Probe, path) ? GetLastError() : 0;
+      return probe_target(target, denied);
+    };
+    if (!decide::replace_may_pass(error, error == ERROR_ACCESS_DENIED ? target_now() : decide::Target::Openable) ||
         attempt >= 40)
       break;
     Sleep(25);
@@ -125,7 +147,7 @@ bool Win32Files::write_replace(const std::string& path, std::span<const std::spa
 }
 
 bool Win32Files::make_folder(const std::string& path) {
-  if (CreateDirectoryW(widen(path).c_str(), nullptr)) return true;
+  if (!injected(Win32FileCall::MakeFolder, path) && CreateDirectoryW(widen(path).c_str(), nullptr)) return true;
   report("CreateDirectoryW " + path);
   return false;
 }
@@ -134,7 +156,9 @@ std::vector<std::string> Win32Files::list_folder(const std::string& path) {
   std::vector<std::string> names;
   const std::wstring pattern = widen(path) + L"\\*";
   WIN32_FIND_DATAW fd;
-  const FindHandle found(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
+  const FindHandle found(injected(Win32FileCall::List, path) ? INVALID_HANDLE_VALUE
+                                                             : FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd,
+                                                                                FindExSearchNameMatch, nullptr, 0));
   if (!found) {
     report("FindFirstFileExW " + path);
     return names;
@@ -142,12 +166,17 @@ std::vector<std::string> Win32Files::list_folder(const std::string& path) {
   do {
     if (fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
     names.push_back(narrow(std::wstring(fd.cFileName)));
-  } while (FindNextFileW(found.get(), &fd));
+  } while (!injected(Win32FileCall::NextEntry, path) && FindNextFileW(found.get(), &fd));
+  // The end, or a folder that could not be read to it: a part of a list is no list.
+  if (GetLastError() != ERROR_NO_MORE_FILES) {
+    report("FindNextFileW " + path);
+    names.clear();
+  }
   return names;
 }
 
 bool Win32Files::exists(const std::string& path) {
-  return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return !injected(Win32FileCall::Exists, path) && GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace zel::platform::win32

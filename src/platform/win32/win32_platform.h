@@ -29,6 +29,22 @@ H from_handle(std::uint32_t h) {
   return reinterpret_cast<H>(system_handle(h));
 }
 
+// The system calls behind the file operations, each of which a test may make fail.
+enum class Win32FileCall {
+  Open,        // a file opened for reading (CreateFileW)
+  Size,        // its size asked (GetFileSizeEx)
+  Read,        // its bytes read (ReadFile)
+  Create,      // the temporary file of a write created (CreateFileW)
+  Write,       // bytes written to it (WriteFile)
+  Flush,       // flushed to the disk (FlushFileBuffers)
+  Replace,     // moved over the target (MoveFileExW)
+  Probe,       // the target opened to learn why a replacement was denied (only after a denial)
+  MakeFolder,  // CreateDirectoryW
+  List,        // a folder's listing begun (FindFirstFileExW)
+  NextEntry,   // its next entry read (FindNextFileW)
+  Exists,      // a path's attributes asked (GetFileAttributesW)
+};
+
 class Win32Files : public Files {
  public:
   bool read(const std::string& path, std::vector<std::uint8_t>& out) override;
@@ -45,6 +61,14 @@ class Win32Files : public Files {
   int replace_attempts = 0;
   // The error of its last failed attempt.
   std::uint32_t replace_error = 0;
+  // Asked before each system call with the call and the program's path it serves (the folder, for
+  // a listing's calls): an answer other than 0 is the error (as GetLastError gives it) with which
+  // the call fails instead of being made.
+  std::function<std::uint32_t(Win32FileCall, const std::string&)> fault;
+
+ private:
+  // True, with the last error set, when the test makes this call fail.
+  bool injected(Win32FileCall call, const std::string& path) const;
 };
 
 class Win32Platform;
