@@ -222,6 +222,20 @@ void odd_folder_10000(Run& r) {
   for (int k = 0; k < kTimed; ++k) total += timed_change(r);
   note("a change-now in this folder of 10,000 pictures: " + std::to_string(total / kTimed) + " ms on average of " +
        std::to_string(kTimed));
+  // What the system's own listing of the folder takes, by the call the program reads it with.
+  const auto t0 = std::chrono::steady_clock::now();
+  int listed = 0;
+  WIN32_FIND_DATAW fd;
+  HANDLE h =
+      FindFirstFileExW((r.program.folder + L"\\*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
+  if (h != INVALID_HANDLE_VALUE) {
+    do ++listed;
+    while (FindNextFileW(h, &fd));
+    FindClose(h);
+  }
+  note("the system lists the folder's " + std::to_string(listed) + " entries in " +
+       std::to_string(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count()) +
+       " ms");
   check(stored_position(r) == 1 + kTimed, "every timed change moved on by one");
   r.quit(false);
 }
