@@ -1,12 +1,12 @@
 # make test   installs what is missing, builds everything and runs every test (format, native, sanitizers, brief fuzzing)
-# make fuzz   runs each fuzz target for FUZZ_SECONDS; make crash-test, make longrun: the longer robustness runs
+# make fuzz   runs each fuzz target for FUZZ_SECONDS; make crash-test, make longrun, make longrun-desk: the longer robustness runs
 # make run    builds zel_vazu.exe (64-bit) and runs it under Wine in a demo folder
 # make bench  installs the peers, builds the benchmarks and the exe, and times a change against them
 # make dist   builds both exes and writes the release zips with the user guide into dist/
 JOBS ?= $(shell nproc)
 
 .PHONY: test format format-check unit native setup clean windows e2e win32-crash run bench sanitize fuzz fuzz-build fuzz-ci fuzz-merge crash-test \
-        longrun dist dist-check guide-pictures guide-shot
+        longrun longrun-desk dist dist-check guide-pictures guide-shot
 
 setup:
 	scripts/setup
@@ -75,6 +75,11 @@ win32-crash: windows
 LONGRUN_TICKS ?= 2419200
 longrun: sanitize
 	$(SANITIZER_ENV) ZEL_LONGRUN_TICKS=$(LONGRUN_TICKS) build/sanitize/tests/unit/unit_tests --gtest_filter='LongRun.*'
+
+# 300 changes of the 64-bit exe on a desk of two monitors with display changes among them, its
+# handles and memory counted (minutes; make test runs the one-monitor long run only).
+longrun-desk: windows
+	tests/e2e/run --build build/windows robust_longrun_monitors_2
 
 # The Windows program and the end-to-end test driver, cross-compiled with MinGW-w64: 64-bit (the
 # product, build/windows) and 32-bit (build/windows32), each with the notices of the libraries it

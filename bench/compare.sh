@@ -72,3 +72,21 @@ for k, v in rows.items():
 ok = desk <= 1.5 * alone
 print(f"- [{'x' if ok else ' '}] 24 MP baseline → 3840×2160 + 1920×1080 ≤ 1.5 × → 3840×2160 alone: {desk / alone:.2f}×")
 PY
+
+# A folder of 10,000 pictures against one of 10 (zel_bench's folder and list rows): the list is read
+# at every change.
+"$build/bench/zel_bench" --zel_data="$pictures" --benchmark_filter='^(folder|list)/' \
+  --benchmark_repetitions="${ROUNDS:-9}" --benchmark_report_aggregates_only=true --benchmark_format=json \
+  2>/dev/null >"$work/folder.json"
+python3 - "$work/folder.json" <<'PY'
+import json, sys
+rows = {b["run_name"].removesuffix("/real_time"): b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
+        if b.get("aggregate_name") == "median"}
+print()
+for k, v in rows.items():
+    print(f"{k}: {v:.2f} ms (median)")
+few = next(v for k, v in rows.items() if k.startswith("folder/") and k.endswith("/10"))
+many = next(v for k, v in rows.items() if k.startswith("folder/") and k.endswith("/10000"))
+ok = many <= 1.25 * few
+print(f"- [{'x' if ok else ' '}] a change in a folder of 10,000 pictures ≤ 1.25 × one in a folder of 10: {many / few:.2f}×")
+PY

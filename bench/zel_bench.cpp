@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -148,6 +149,66 @@ void desk_bench(benchmark::State& state, std::string picture, std::vector<zel::p
   std::filesystem::remove_all(folder, ec);
 }
 
+// The program's whole change (vazu_c on the in-memory platform, the bitmap written without fsync)
+// in a program folder of `names` pictures: the list is read and ordered at every change, so its
+// cost against a folder of 10 is the cost of a large folder. Every name is a hard link of the same
+// picture, so only the list differs.
+void folder_bench(benchmark::State& state, std::string picture, Screen screen, int names) {
+  namespace fs = std::filesystem;
+  std::string folder = (fs::path(g_out_dir) / "folder.XXXXXX").string();
+  if (!::mkdtemp(folder.data())) return state.SkipWithError("cannot make the program folder");
+  std::error_code ec;
+  const fs::path first = fs::path(folder) / "p00000.jpg";
+  fs::copy_file(picture, first, ec);
+  for (int k = 1; k < names && !ec; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "p%05d.jpg", k);
+    fs::create_hard_link(first, fs::path(folder) / name, ec);
+  }
+  if (ec) return state.SkipWithError("cannot fill the program folder");
+  fs::create_directories(fs::path(folder) / "zel", ec);
+  {
+    zel::platform::memory::MemoryPlatform sys(folder);
+    sys.posix_files().flush_to_disk = false;
+    sys.screen = {screen.w, screen.h};
+    zel::zel_vazu app(sys);
+    app.form1.set_fit_on(true);
+    for (auto _ : state) {
+      const int writes = sys.posix_files().writes;
+      app.vazu_c();
+      if (sys.posix_files().writes == writes) return state.SkipWithError("change failed");
+      sys.memory_calls().log.clear();
+      sys.memory_calls().reg_log.clear();
+      sys.memory_calls().wallpaper.clear();
+      sys.pictures_loaded.clear();
+      sys.decodes.clear();
+    }
+    state.SetLabel(std::to_string(app.File1.list_count()) + " pictures listed");
+  }
+  fs::remove_all(folder, ec);
+}
+
+// The list alone: the folder read and its pictures matched and ordered, as every change does it.
+void list_bench(benchmark::State& state, int names) {
+  namespace fs = std::filesystem;
+  std::string folder = (fs::path(g_out_dir) / "list.XXXXXX").string();
+  if (!::mkdtemp(folder.data())) return state.SkipWithError("cannot make the folder");
+  for (int k = 0; k < names; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/p%05d.jpg", k);
+    if (FILE* f = std::fopen((folder + name).c_str(), "wb")) std::fclose(f);
+  }
+  zel::platform::memory::PosixFiles files;
+  zel::toolkit::FileList list("File1");
+  list.set_pattern("*.bmp;*.jpg;*.gif;*.jpeg;*.jpe;*.jfif");
+  for (auto _ : state) {
+    list.refresh(files.list_folder(folder));
+    if (list.list_count() != names) return state.SkipWithError("the list is short");
+  }
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+
 // Times in milliseconds of the wall clock: the write's fsync waits for the disk, not the CPU.
 void timed(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); }
 
@@ -178,6 +239,17 @@ void register_benchmarks(const std::string& data, const std::vector<zel::bench::
   timed(benchmark::RegisterBenchmark(
       (desk + big.name + "+" + small_one.name).c_str(), desk_bench, first,
       std::vector<zel::platform::Monitor>{{0, 0, big.w, big.h, true}, {big.w, 0, small_one.w, small_one.h, false}}));
+  // A folder of 10,000 pictures against one of 10: the whole change (of the picture of the screen's
+  // size where there is one, the last otherwise), and the list alone.
+  const auto of_screen =
+      std::find_if(pictures.begin(), pictures.end(), [](const auto& p) { return p.name == "fhd.jpg"; });
+  const zel::bench::BenchPicture& listed = of_screen != pictures.end() ? *of_screen : pictures.back();
+  for (const int names : {10, 10000}) {
+    const std::string n = std::to_string(names);
+    timed(benchmark::RegisterBenchmark(("folder/" + listed.name + "/" + small_one.name + "/" + n).c_str(), folder_bench,
+                                       data + "/" + listed.name, small_one, names));
+    timed(benchmark::RegisterBenchmark(("list/" + n).c_str(), list_bench, names));
+  }
   for (const Screen& s : screens) {
     for (const Sync sync : {Sync::Fsync, Sync::NoFsync}) {
       timed(benchmark::RegisterBenchmark(

@@ -1,6 +1,7 @@
 #include "toolkit/controls.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "text/utf8.h"
 
@@ -272,34 +273,55 @@ bool wild(const std::string& s, std::size_t si, const std::string& p, std::size_
 
 }  // namespace
 
-bool matches_pattern(const std::string& name, const std::string& patterns) {
+namespace {
+
+// The patterns of a list such as "*.bmp;*.jpg;*.gif", each on its own; "*.*" matches every name,
+// with or without a dot, as on Windows.
+std::vector<std::string> split_patterns(const std::string& patterns) {
+  std::vector<std::string> out;
   std::size_t start = 0;
   while (start <= patterns.size()) {
     std::size_t end = patterns.find(';', start);
     if (end == std::string::npos) end = patterns.size();
-    std::string one = patterns.substr(start, end - start);
-    // "*.*" matches every name, with or without a dot, as on Windows.
-    if (one == "*.*" || (!one.empty() && wild(name, 0, one, 0))) return true;
+    out.push_back(patterns.substr(start, end - start));
     start = end + 1;
+  }
+  return out;
+}
+
+bool matches_any(const std::string& name, const std::vector<std::string>& patterns) {
+  for (const std::string& one : patterns) {
+    if (one == "*.*" || (!one.empty() && wild(name, 0, one, 0))) return true;
   }
   return false;
 }
 
+}  // namespace
+
+bool matches_pattern(const std::string& name, const std::string& patterns) {
+  return matches_any(name, split_patterns(patterns));
+}
+
 void FileList::refresh(const std::vector<std::string>& names_in_folder) {
-  entries_.clear();
+  // The folder may hold thousands of names and is read at every change: the patterns are split
+  // once, and each name is folded once for the ordering.
+  const std::vector<std::string> patterns = split_patterns(pattern_);
+  std::vector<std::pair<std::string, const std::string*>> keyed;
   for (const auto& n : names_in_folder) {
-    if (matches_pattern(n, pattern_)) entries_.push_back(n);
+    if (!matches_any(n, patterns)) continue;
+    std::string key = n;
+    for (char& c : key) c = fold(c);
+    keyed.emplace_back(std::move(key), &n);
   }
-  // By name, as the list shows them: without regard to case first, then byte order for a stable tie.
-  std::sort(entries_.begin(), entries_.end(), [](const std::string& a, const std::string& b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t k = 0; k < n; ++k) {
-      const char x = fold(a[k]), y = fold(b[k]);
-      if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-    }
-    if (a.size() != b.size()) return a.size() < b.size();
-    return a < b;
+  // By name, as the list shows them: without regard to case first (a name that is the start of
+  // another comes before it), then byte order for a stable tie.
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return *a.second < *b.second;
   });
+  entries_.clear();
+  entries_.reserve(keyed.size());
+  for (const auto& k : keyed) entries_.push_back(*k.second);
   index_ = -1;
 }
 

@@ -1,6 +1,7 @@
 // The toolkit's control semantics, the same for every backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "platform/random.h"
@@ -40,6 +41,37 @@ TEST(FileListTest, FiltersSortsByNameWithoutCaseAndResetsSelection) {
   list.refresh({});
   EXPECT_EQ(list.list_count(), 0);
   EXPECT_EQ(list.file_name(), "");
+}
+
+// The order, for every pair of a few thousand names made of letters in both cases, digits, dots,
+// underscores and multibyte characters: without regard to ASCII case, a name that is the start of
+// another before it, byte order for names that differ only in case; and every picture kept once.
+TEST(FileListTest, OrdersEveryPairByNameWithoutCaseThenByBytes) {
+  const std::vector<std::string> pieces = {"a", "A", "b", "B", "z", "Z", "0", "9", "_", ".", "~", "é", "写", "😀"};
+  std::vector<std::string> names;
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int k = 0; k < 3000; ++k) {
+    std::string stem;
+    for (std::uint32_t n = 1 + next() % 4; n > 0; --n) stem += pieces[next() % pieces.size()];
+    const char* ext[] = {".bmp", ".JPG", ".gif", ".txt", ".Jpeg"};
+    names.push_back(stem + ext[next() % 5]);
+  }
+  FileList list("File1");
+  list.set_pattern("*.bmp;*.jpg;*.gif;*.jpeg");
+  list.refresh(names);
+  const auto pictures = std::count_if(
+      names.begin(), names.end(), [](const std::string& n) { return matches_pattern(n, "*.bmp;*.jpg;*.gif;*.jpeg"); });
+  ASSERT_EQ(list.list_count(), pictures);
+  auto fold = [](std::string s) {
+    for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return s;
+  };
+  for (int k = 1; k < list.list_count(); ++k) {
+    const std::string &a = list.list(k - 1), &b = list.list(k);
+    const std::string fa = fold(a), fb = fold(b);
+    EXPECT_TRUE(fa < fb || (fa == fb && a <= b)) << a << " before " << b;
+  }
 }
 
 struct Radio : ::testing::Test {

@@ -1,8 +1,9 @@
 // A long run: the timer on for days of simulated clock, the interval moved between 1 and 180
 // minutes, and well over a thousand wallpaper changes over pictures of every kind, on the in-memory
-// platform. Nothing grows: the bytes held after the early changes and after the last ones are the
-// same, give or take the recording of the in-memory platform, which is emptied before each count.
-// LeakSanitizer (the sanitize build) finds anything left behind at the end.
+// platform, while the desk changes among them: monitors come and go (two, three with one left of the
+// primary, one again at another size), each change composed again for the new desk. Nothing grows: the bytes held after
+// the early changes and after the last ones are the same, give or take the recording of the in-memory platform, which
+// is emptied before each count. LeakSanitizer (the sanitize build) finds anything left behind at the end.
 //
 // $ZEL_LONGRUN_TICKS sets the number of one-second ticks: a simulated week (604800) by default, four
 // with `make longrun`.
@@ -12,6 +13,7 @@
 #include <filesystem>
 
 #include "harness.h"
+#include "wallpaper/desk.h"
 
 #include "sanitizer.h"
 
@@ -56,7 +58,19 @@ class LongRunFolder {
   fs::path path_;
 };
 
-TEST(LongRun, AWeekOfTicksAndThousandsOfChangesWithoutGrowth) {
+// The width and height of the stored bitmap, from its header.
+std::pair<int, int> bitmap_size(const fs::path& file) {
+  const std::vector<std::uint8_t> b = read_bytes(file.string());
+  if (b.size() < 26) return {0, 0};
+  const auto at = [&b](std::size_t k) {
+    return static_cast<std::int32_t>(b[k] | b[k + 1] << 8 | b[k + 2] << 16 |
+                                     static_cast<std::uint32_t>(b[k + 3]) << 24);
+  };
+  const std::int32_t h = at(22);
+  return {at(18), h < 0 ? -h : h};
+}
+
+TEST(LongRun, AWeekOfTicksAndThousandsOfChangesWithoutGrowthWhileTheDeskChanges) {
   LongRunFolder folder;
   const fs::path fixtures = fs::path(ZEL_FIXTURES_DIR) / "pictures";
   for (const char* name : {"samp-420.jpg", "progressive.jpg", "treescap.gif", "x-trans.gif", "pal8.bmp", "rgb24.bmp"}) {
@@ -78,8 +92,22 @@ TEST(LongRun, AWeekOfTicksAndThousandsOfChangesWithoutGrowth) {
   // Intervals: mostly a minute, with longer ones between, the random change and the fitting
   // switched as the days go.
   const int intervals[] = {1, 1, 1, 2, 1, 3, 1, 180, 1, 7, 1, 1, 60, 1, 1, 5};
+  // The desks the run goes through, one every 50 minutes, so that they fall at every moment of
+  // the change schedule: a second monitor right of the primary, a third left of it (negative
+  // coordinates, wrapping round the bitmap), one monitor at another size, one above the primary, and
+  // the one monitor of the start.
+  using Monitor = platform::Monitor;
+  const std::vector<std::vector<Monitor>> desks = {
+      {{0, 0, 160, 120, true}, {160, 0, 128, 96, false}},
+      {{0, 0, 160, 120, true}, {160, 0, 96, 128, false}, {-128, 0, 128, 96, false}},
+      {{0, 0, 200, 150, true}},
+      {{0, 0, 160, 120, true}, {0, -96, 128, 96, false}},
+      {{0, 0, 160, 120, true}},
+  };
+  const fs::path bitmap = folder.path() / "zel" / "zel_vazu.bmp";
   const long ticks = ticks_wanted();
-  long changes = 0, messages = 0;
+  long changes = 0, messages = 0, desk_changes = 0, wrong_sizes = 0;
+  std::size_t desk = desks.size() - 1;
   std::size_t held_early = 0, held_late = 0;
   long early_mark = -1;
   auto drain = [&] {
@@ -107,8 +135,21 @@ TEST(LongRun, AWeekOfTicksAndThousandsOfChangesWithoutGrowth) {
       if (period % 3 == 1) z.form1.Option6.set_value(true);
       if (period % 3 == 2) z.form1.Option5.set_value(true);
     }
+    if (t % 3000 == 1500) {
+      desk = (desk + 1) % desks.size();
+      sys.change_monitors(desks[desk]);
+      ++desk_changes;
+    }
     sys.advance(1);
     z.Timer1_Timer();
+    // The display's timer waits half a second: its tick comes with the next one of Timer1, after
+    // the timed change of that second where there is one.
+    if (z.Timer3.enabled()) {
+      z.Timer3.user_tick();
+      // Composed for the desk as it is now.
+      const desk::Layout want = desk::layout(desks[desk]);
+      if (bitmap_size(bitmap) != std::pair{want.width, want.height}) ++wrong_sizes;
+    }
     if (t % 3600 == 0) {
       if (t % (6 * 3600) == 0) z.form1.Command3.user_click();  // a change on demand now and then
       drain();
@@ -122,11 +163,14 @@ TEST(LongRun, AWeekOfTicksAndThousandsOfChangesWithoutGrowth) {
   held_late = bytes_held();
 
   EXPECT_EQ(messages, 0);
+  EXPECT_GE(desk_changes, ticks / 3000);
+  EXPECT_EQ(wrong_sizes, 0) << "compositions that missed the desk";
+  EXPECT_FALSE(z.Timer3.enabled());
   // An interval of a minute changes every second minute (the count must pass the interval), and
   // most of the run is at a minute.
   EXPECT_GE(changes, ticks / 200);
-  std::printf("long run: %ld ticks, %ld changes, %zu bytes held after %ld changes, %zu at the end\n", ticks, changes,
-              held_early, early_mark, held_late);
+  std::printf("long run: %ld ticks, %ld changes, %ld desk changes, %zu bytes held after %ld changes, %zu at the end\n",
+              ticks, changes, desk_changes, held_early, early_mark, held_late);
   ASSERT_GE(early_mark, 0);
   // The same bytes held after the early changes and at the end, give or take 64 KB of slack for
   // the standard library's own buffers.

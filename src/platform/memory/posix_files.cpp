@@ -108,9 +108,11 @@ std::vector<std::string> PosixFiles::list_folder(const std::string& path) {
     }
     const std::string name = e->d_name;
     if (name.empty() || name[0] == '.') continue;  // hidden
+    // The entry's type where the folder tells it (no call per file in a folder of thousands); a
+    // link, or a file system that does not tell, is looked at.
     struct stat st {};
-    if (injected(FileCall::EntryStat, path) || ::stat((dir + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-      continue;
+    if (injected(FileCall::EntryStat, path)) continue;
+    if (e->d_type != DT_REG && (::stat((dir + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))) continue;
     names.push_back(name);
   }
   ::closedir(d);
