@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times one wallpaper change (decode, fit onto the screen centred with black margins, write a 24-bit
 # BMP) by zel_change_once against GraphicsMagick, ImageMagick and libvips doing the same job, and
-# djpeg decoding at the n/8 scale the program picks (the floor). Whole processes, alternating
+# djpeg decoding at the n/8 scale the program picks (the floor), and for WebP libwebp's dwebp
+# decoding and resizing in one go (its -resize). Whole processes, alternating
 # between the tools, 1 warm-up + 9 rounds, medians; peak memory is the process's maximum resident
 # set (what /usr/bin/time -f %M reports, read here from wait4). PSNR is measured on the picture area
 # against ImageMagick's Lanczos resize of the whole picture.
@@ -46,7 +47,7 @@ if [ "$exe_build" != none ]; then
   mkdir -p "$WINEPREFIX/drive_c/bench/app" "$WINEPREFIX/drive_c/bench/store"
   cp "$exe_build/zel_vazu.exe" "$WINEPREFIX/drive_c/bench/app/"
   cp "$exe_build/e2e_driver.exe" "$WINEPREFIX/drive_c/"
-  for p in 24mp_base.jpg 24mp_prog.jpg 12mp.jpg 12mp.bmp vga.gif; do cp "$pictures/$p" "$WINEPREFIX/drive_c/bench/store/"; done
+  for p in 24mp_base.jpg 24mp_prog.jpg 12mp.jpg 12mp.bmp vga.gif 4k.png 4k.webp; do cp "$pictures/$p" "$WINEPREFIX/drive_c/bench/store/"; done
   wineserver -p  # one server for every driver run: a wine start then costs milliseconds
   # To a file: the program started there keeps the driver's output open for as long as it runs.
   wine 'C:\e2e_driver.exe' bench_start 'C:\bench\app' 'C:\bench\store' >"$work/start.log" 2>/dev/null || true
@@ -84,10 +85,11 @@ def run_exe(name, job):
 CONVERT, COMPARE = "/usr/bin/convert", "/usr/bin/compare"  # Debian's ImageMagick 6
 
 sizes = {"24mp_base.jpg": (6000, 4000), "24mp_prog.jpg": (6000, 4000), "12mp.jpg": (4000, 3000),
-         "12mp.bmp": (4000, 3000), "fhd.jpg": (1920, 1080), "vga.gif": (640, 480)}
+         "12mp.bmp": (4000, 3000), "fhd.jpg": (1920, 1080), "vga.gif": (640, 480),
+         "4k.png": (3840, 2160), "4k.webp": (3840, 2160)}
 cases = [("24mp_base.jpg", 1920, 1080), ("24mp_base.jpg", 3840, 2160), ("24mp_prog.jpg", 1920, 1080),
          ("24mp_prog.jpg", 3840, 2160), ("12mp.jpg", 1920, 1080), ("12mp.bmp", 1920, 1080),
-         ("fhd.jpg", 3840, 2160), ("vga.gif", 1920, 1080)]
+         ("fhd.jpg", 3840, 2160), ("vga.gif", 1920, 1080), ("4k.png", 1920, 1080), ("4k.webp", 1920, 1080)]
 
 def fit(pw, ph, W, H):
     # The program's geometry: width to the screen, then height if still too tall; centred;
@@ -146,6 +148,10 @@ for name, W, H in cases:
     if name.endswith(".jpg"):
         n = eighths(pw, ph, math.ceil(fw - 1e-6), math.ceil(fh - 1e-6))
         tools[f"djpeg {n}/8"] = [["/usr/bin/djpeg", "-scale", f"{n}/8", "-bmp", "-outfile", out("djpeg"), src]]
+    if name.endswith(".webp"):
+        # dwebp scales while it decodes; the fitted size here is the whole screen (same proportions).
+        tools["dwebp -resize"] = [["/usr/bin/dwebp", "-quiet", "-resize", str(w), str(h), "-bmp", "-o", out("dwebp"),
+                                   src]]
     order = list(tools)
     times = {t: [] for t in order}; mem = {t: [] for t in order}
     for r in range(rounds + 1):
@@ -156,7 +162,12 @@ for name, W, H in cases:
     subprocess.run([CONVERT, src, "-filter", "Lanczos", "-resize", f"{w}x{h}!", "BMP3:" + ref], check=True)
     row = {}
     for t in order:
-        q = psnr(out(t.split()[0] if t != "gm -size" else "gm"), ref, x, y, w, h) if not t.startswith("djpeg") else None
+        if t.startswith("djpeg"):
+            q = None
+        elif t.startswith("dwebp"):
+            q = psnr(out("dwebp"), ref, 0, 0, w, h)
+        else:
+            q = psnr(out(t.split()[0] if t != "gm -size" else "gm"), ref, x, y, w, h)
         row[t] = (statistics.median(times[t]) * 1e3, max(mem[t]), q)
     if EXE in row:
         same = open(out("zel"), "rb").read() == open(out("zel.exe"), "rb").read()
@@ -200,7 +211,17 @@ checks.append(("every job faster than every peer", not slower, ", ".join(slower)
 low = [f"{n}→{W}: {row['zel'][2]:.1f}" for n, W, H, row in results
        if sizes[n][0] > W and row["zel"][2] is not None and row["zel"][2] < 50]
 checks.append(("PSNR ≥ 50 dB when shrinking", not low, ", ".join(low) or "yes"))
+for pic in ("4k.png", "4k.webp"):
+    zp = get(pic, 1920, "zel")
+    peers = [(t, v) for n, W, H, row in results if n == pic for t, v in row.items() if not t.startswith("zel")]
+    best = min(peers, key=lambda tv: tv[1][0])
+    checks.append((f"{pic} 3840×2160 → FHD faster than every peer", zp[0] < best[1][0],
+                   f"{zp[0]:.0f} ms, the fastest peer {best[0]} {best[1][0]:.0f} ms ({zp[0] / best[1][0]:.2f}×)"))
 if exe_idle:
+    for pic in ("4k.png", "4k.webp"):
+        zp, ep = get(pic, 1920, "zel"), get(pic, 1920, EXE)
+        checks.append((f"zel_vazu.exe {pic} → FHD ≤ 1.3 × the native change", ep[0] <= 1.3 * zp[0],
+                       f"{ep[0]:.0f} ms against {zp[0]:.0f} ms, {ep[0] / zp[0]:.2f}×"))
     e = get("24mp_base.jpg", 1920, EXE)
     checks.append(("zel_vazu.exe 24 MP baseline → FHD ≤ 1.3 × the native change", e[0] <= 1.3 * z[0], f"{e[0] / z[0]:.2f}×"))
     checks.append(("zel_vazu.exe 24 MP baseline → FHD faster than GraphicsMagick with its size hint", e[0] < g[0],
