@@ -15,9 +15,10 @@ namespace zel {
 
 namespace {
 
-// JPEG photos are saved under each of the names it has (".jpeg", ".jpe", ".jfif" beside ".jpg"): one
-// list takes them all, in its one order. What a file is, its first bytes tell.
-const char* const kPicturePatterns = "*.bmp;*.jpg;*.gif;*.jpeg;*.jpe;*.jfif";
+// JPEG photos are saved under each of the names it has (".jpeg", ".jpe", ".jfif" beside ".jpg"), and
+// downloaded wallpapers and screenshots are PNG or WebP: one list takes them all, in its one order.
+// What a file is, its first bytes tell.
+const char* const kPicturePatterns = "*.bmp;*.jpg;*.gif;*.jpeg;*.jpe;*.jfif;*.png;*.webp";
 const char* const kDesktopKey = "Control Panel\\Desktop";
 
 }  // namespace
@@ -103,7 +104,7 @@ bool zel_vazu::compose_canvas() {
   const platform::PictureRect at = platform::picture_rect(screen.width, screen.height, Picture2.picture()->width(),
                                                           Picture2.picture()->height(), form1.fit_on());
   canvas.fill(0, 0, screen.width - 1, screen.height - 1, bg_col.value_or(0));
-  const bool drawn = canvas.draw(*Picture2.picture(), at.x, at.y, at.w, at.h);
+  const bool drawn = canvas.draw(*Picture2.picture(), at.x, at.y, at.w, at.h, bg_col.value_or(0));
   Picture2.set_picture(nullptr);
   return drawn;
 }
@@ -135,7 +136,7 @@ bool zel_vazu::compose_desk(const std::vector<platform::Monitor>& monitors) {
     tallest = std::max(tallest, at[piece.monitor].h);
   }
   platform::Pixels decoded;
-  const bool drawn = platform::Canvas::decode(picture, widest, tallest, decoded);
+  const bool drawn = platform::Canvas::decode(picture, widest, tallest, decoded, bg_col.value_or(0));
   Picture2.set_picture(nullptr);
   if (!drawn) return false;
   for (const desk::Piece& piece : desk.pieces) {
