@@ -389,10 +389,11 @@ std::vector<DeclaredSize> declared_sizes() {
       {"png 16384x16384", png_sized(16384, 16384), "p.png", true},
       {"webp vp8x 16777216x16777216", read_bytes(hostile_dir() / "made-webp-vp8x-16777216x16777216.webp"), "p.webp",
        true},
-      // Accepted sizes whose data is a 128 x 128 picture's: a still lossy picture is decoded to the
-      // screen's size; a lossless one takes four bytes a pixel of its own size, refused when the data
-      // turns out short.
-      {"webp vp8 16383x16383", read_bytes(hostile_dir() / "made-webp-vp8-16383x16383-header.webp"), "p.webp", false},
+      // Accepted sizes whose data is a 128 x 128 picture's: lossy or lossless, a still picture takes
+      // four bytes a pixel of its own size (as the pixel limits allow a 64-bit process, a JPEG's
+      // coefficients likewise), refused when the data turns out short.
+      {"webp vp8 16383x16383", read_bytes(hostile_dir() / "made-webp-vp8-16383x16383-header.webp"), "p.webp", false,
+       std::size_t{1100} << 20},
       {"webp vp8l 16384x16384", read_bytes(hostile_dir() / "made-webp-vp8l-16384x16384-header.webp"), "p.webp", false,
        std::size_t{1100} << 20},
   };
