@@ -1,12 +1,15 @@
 #include "bench/bench_pictures.h"
 
 #include <gif_lib.h>
+#include <spng.h>
 #include <sys/stat.h>
 #include <turbojpeg.h>
+#include <webp/encode.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "support/bmp_file.h"
@@ -125,6 +128,37 @@ bool write_gif(const std::string& path, const std::vector<std::uint8_t>& rgb, in
   return bytes && write_file(path, bytes->data(), bytes->size());
 }
 
+// Truecolour, 8 bits, the encoder's own choice of filter per row and zlib's default level: what
+// image editors and screenshot tools write.
+bool write_png(const std::string& path, const std::vector<std::uint8_t>& rgb, int w, int h) {
+  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+  if (!ctx) return false;
+  spng_ihdr ihdr{};
+  ihdr.width = static_cast<std::uint32_t>(w);
+  ihdr.height = static_cast<std::uint32_t>(h);
+  ihdr.bit_depth = 8;
+  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+  std::size_t size = 0;
+  int err = 0;
+  void* png = nullptr;
+  if (spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1) == 0 && spng_set_ihdr(ctx, &ihdr) == 0 &&
+      spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) == 0)
+    png = spng_get_png_buffer(ctx, &size, &err);
+  const bool ok = png && err == 0 && write_file(path, static_cast<const std::uint8_t*>(png), size);
+  std::free(png);
+  spng_ctx_free(ctx);
+  return ok;
+}
+
+// Lossy at quality 90, as the JPEGs.
+bool write_webp(const std::string& path, const std::vector<std::uint8_t>& rgb, int w, int h) {
+  std::uint8_t* webp = nullptr;
+  const std::size_t size = WebPEncodeRGB(rgb.data(), w, h, w * 3, 90.f, &webp);
+  const bool ok = size > 0 && write_file(path, webp, size);
+  WebPFree(webp);
+  return ok;
+}
+
 bool exists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
@@ -156,11 +190,18 @@ std::vector<BenchPicture> bench_pictures(bool small) {
     return {{"small_base.jpg", 480, 320, Format::JpegBaseline},
             {"small_prog.jpg", 480, 320, Format::JpegProgressive},
             {"small.bmp", 400, 300, Format::Bmp24},
-            {"small.gif", 160, 120, Format::Gif}};
+            {"small.gif", 160, 120, Format::Gif},
+            {"small.png", 400, 300, Format::Png},
+            {"small.webp", 400, 300, Format::WebpLossy}};
   }
-  return {{"24mp_base.jpg", 6000, 4000, Format::JpegBaseline}, {"24mp_prog.jpg", 6000, 4000, Format::JpegProgressive},
-          {"12mp.jpg", 4000, 3000, Format::JpegBaseline},      {"12mp.bmp", 4000, 3000, Format::Bmp24},
-          {"fhd.jpg", 1920, 1080, Format::JpegBaseline},       {"vga.gif", 640, 480, Format::Gif}};
+  return {{"24mp_base.jpg", 6000, 4000, Format::JpegBaseline},
+          {"24mp_prog.jpg", 6000, 4000, Format::JpegProgressive},
+          {"12mp.jpg", 4000, 3000, Format::JpegBaseline},
+          {"12mp.bmp", 4000, 3000, Format::Bmp24},
+          {"fhd.jpg", 1920, 1080, Format::JpegBaseline},
+          {"vga.gif", 640, 480, Format::Gif},
+          {"4k.png", 3840, 2160, Format::Png},
+          {"4k.webp", 3840, 2160, Format::WebpLossy}};
 }
 
 bool ensure_pictures(const std::string& folder, const std::vector<BenchPicture>& pictures) {
@@ -183,6 +224,12 @@ bool ensure_pictures(const std::string& folder, const std::vector<BenchPicture>&
         break;
       case Format::Gif:
         ok = write_gif(path, rgb, p.width, p.height);
+        break;
+      case Format::Png:
+        ok = write_png(path, rgb, p.width, p.height);
+        break;
+      case Format::WebpLossy:
+        ok = write_webp(path, rgb, p.width, p.height);
         break;
     }
     if (!ok) return false;

@@ -9,7 +9,7 @@
 
 namespace zel::bench {
 
-enum class Format { JpegBaseline, JpegProgressive, Bmp24, Gif };
+enum class Format { JpegBaseline, JpegProgressive, Bmp24, Gif, Png, WebpLossy };
 
 struct BenchPicture {
   std::string name;  // file name, without folder
@@ -17,8 +17,8 @@ struct BenchPicture {
   Format format;
 };
 
-// The full set (24 MP baseline and progressive JPEG, 12 MP JPEG and BMP, 1920x1080 JPEG, 640x480 GIF)
-// or, for the smoke test, small pictures of each format.
+// The full set (24 MP baseline and progressive JPEG, 12 MP JPEG and BMP, 1920x1080 JPEG, 640x480 GIF,
+// 3840x2160 PNG and lossy WebP) or, for the smoke test, small pictures of each format.
 std::vector<BenchPicture> bench_pictures(bool small);
 
 // Writes the pictures missing from folder (made if needed). False when one cannot be written.

@@ -48,12 +48,13 @@ bool Changer::change(const std::string& picture, const std::string& bitmap, int 
   t.read = since(t0);
 
   t0 = Clock::now();
-  wallpaper::clear_canvas(canvas_, {screen_w, screen_h}, 0);  // the margin black, as at the first start
+  constexpr std::uint32_t kMargin = 0;  // black, as at the first start
+  wallpaper::clear_canvas(canvas_, {screen_w, screen_h}, kMargin);
   t.fill = since(t0);
 
   TimedPicture timed(*loaded);
   t0 = Clock::now();
-  if (!wallpaper::draw_centred(canvas_, timed, fit)) return false;
+  if (!wallpaper::draw_centred(canvas_, timed, fit, kMargin)) return false;
   const double draw = since(t0);
   t.decode = timed.seconds;
   t.resample = draw - timed.seconds;

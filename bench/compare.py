@@ -31,10 +31,11 @@ def run_exe(name, job):
 CONVERT, COMPARE = "/usr/bin/convert", "/usr/bin/compare"  # Debian's ImageMagick 6
 
 sizes = {"24mp_base.jpg": (6000, 4000), "24mp_prog.jpg": (6000, 4000), "12mp.jpg": (4000, 3000),
-         "12mp.bmp": (4000, 3000), "fhd.jpg": (1920, 1080), "vga.gif": (640, 480)}
+         "12mp.bmp": (4000, 3000), "fhd.jpg": (1920, 1080), "vga.gif": (640, 480),
+         "4k.png": (3840, 2160), "4k.webp": (3840, 2160)}
 cases = [("24mp_base.jpg", 1920, 1080), ("24mp_base.jpg", 3840, 2160), ("24mp_prog.jpg", 1920, 1080),
          ("24mp_prog.jpg", 3840, 2160), ("12mp.jpg", 1920, 1080), ("12mp.bmp", 1920, 1080),
-         ("fhd.jpg", 3840, 2160), ("vga.gif", 1920, 1080)]
+         ("fhd.jpg", 3840, 2160), ("vga.gif", 1920, 1080), ("4k.png", 1920, 1080), ("4k.webp", 1920, 1080)]
 
 def fit(pw, ph, W, H):
     # The program's geometry: width to the screen, then height if still too tall; centred;
@@ -93,6 +94,10 @@ for name, W, H in cases:
     if name.endswith(".jpg"):
         n = eighths(pw, ph, math.ceil(fw - 1e-6), math.ceil(fh - 1e-6))
         tools[f"djpeg {n}/8"] = [["/usr/bin/djpeg", "-scale", f"{n}/8", "-bmp", "-outfile", out("djpeg"), src]]
+    if name.endswith(".webp"):
+        # dwebp scales while it decodes; the fitted size here is the whole screen (same proportions).
+        tools["dwebp -resize"] = [["/usr/bin/dwebp", "-quiet", "-resize", str(w), str(h), "-bmp", "-o", out("dwebp"),
+                                   src]]
     order = list(tools)
     times = {t: [] for t in order}; mem = {t: [] for t in order}
     for r in range(rounds + 1):
@@ -103,7 +108,12 @@ for name, W, H in cases:
     subprocess.run([CONVERT, src, "-filter", "Lanczos", "-resize", f"{w}x{h}!", "BMP3:" + ref], check=True)
     row = {}
     for t in order:
-        q = psnr(out(t.split()[0] if t != "gm -size" else "gm"), ref, x, y, w, h) if not t.startswith("djpeg") else None
+        if t.startswith("djpeg"):
+            q = None
+        elif t.startswith("dwebp"):
+            q = psnr(out("dwebp"), ref, 0, 0, w, h)
+        else:
+            q = psnr(out(t.split()[0] if t != "gm -size" else "gm"), ref, x, y, w, h)
         row[t] = (statistics.median(times[t]) * 1e3, max(mem[t]), q)
     if EXE in row:
         same = open(out("zel"), "rb").read() == open(out("zel.exe"), "rb").read()
@@ -147,7 +157,17 @@ checks.append(("every job faster than every peer", not slower, ", ".join(slower)
 low = [f"{n}→{W}: {row['zel'][2]:.1f}" for n, W, H, row in results
        if sizes[n][0] > W and row["zel"][2] is not None and row["zel"][2] < 50]
 checks.append(("PSNR ≥ 50 dB when shrinking", not low, ", ".join(low) or "yes"))
+for pic in ("4k.png", "4k.webp"):
+    zp = get(pic, 1920, "zel")
+    peers = [(t, v) for n, W, H, row in results if n == pic for t, v in row.items() if not t.startswith("zel")]
+    best = min(peers, key=lambda tv: tv[1][0])
+    checks.append((f"{pic} 3840×2160 → FHD faster than every peer", zp[0] < best[1][0],
+                   f"{zp[0]:.0f} ms, the fastest peer {best[0]} {best[1][0]:.0f} ms ({zp[0] / best[1][0]:.2f}×)"))
 if exe_idle:
+    for pic in ("4k.png", "4k.webp"):
+        zp, ep = get(pic, 1920, "zel"), get(pic, 1920, EXE)
+        checks.append((f"zel_vazu.exe {pic} → FHD ≤ 1.3 × the native change", ep[0] <= 1.3 * zp[0],
+                       f"{ep[0]:.0f} ms against {zp[0]:.0f} ms, {ep[0] / zp[0]:.2f}×"))
     e = get("24mp_base.jpg", 1920, EXE)
     checks.append(("zel_vazu.exe 24 MP baseline → FHD ≤ 1.3 × the native change", e[0] <= 1.3 * z[0], f"{e[0] / z[0]:.2f}×"))
     checks.append(("zel_vazu.exe 24 MP baseline → FHD faster than GraphicsMagick with its size hint", e[0] < g[0],

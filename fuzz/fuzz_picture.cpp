@@ -1,63 +1,11 @@
-// Picture loading: any bytes as a picture file. A picture that opens has a size within the limits;
-// decoding it at two sizes either fails or hands out pixels that cover what it says; drawing it on
-// a canvas, fitted and at its own size, stays inside the canvas.
-#include <algorithm>
+// Picture loading: any bytes as a picture file, through open_picture (which tells the format by the
+// first bytes), held to the checks of picture_checks.h.
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "picture/codecs/decoders.h"
-#include "picture/picture.h"
-
-namespace {
-
-using zel::picture::Canvas;
-using zel::picture::Pixels;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-// Decoding at the picture's own size is only tried where that is a sane amount of memory: the
-// limits allow 800 MB, which is the decoders' business to refuse quickly, not the fuzzer's to pay.
-constexpr std::int64_t kOwnSizeLimit = std::int64_t{512} * 512;
-constexpr std::int64_t kDecodeLimit = std::int64_t{1024} * 1024;
-
-}  // namespace
+#include "picture_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto picture = zel::picture::codecs::open_picture(std::vector<std::uint8_t>(data, data + size));
-  if (!picture) return 0;
-  const int w = picture->width(), h = picture->height();
-  check(w > 0 && h > 0 && w <= zel::picture::kMaxPictureSide && h <= zel::picture::kMaxPictureSide);
-  check(std::int64_t{w} * h <= zel::picture::kMaxPicturePixels);
-  const bool small = std::int64_t{w} * h <= kOwnSizeLimit;
-  // Beyond a megapixel a decode costs the fuzzer a hundred times more memory to fill per input; the
-  // memory such sizes take is measured by the unit tests instead.
-  if (std::int64_t{w} * h > kDecodeLimit) return 0;
-
-  Pixels px;
-  const int sizes[][2] = {{1, 1}, {64, 48}};
-  for (const auto& s : sizes) {
-    if (picture->decode(s[0], s[1], px)) {
-      check(px.width > 0 && px.height > 0 && px.stride >= px.width * 3);
-      check(px.width <= w && px.height <= h);
-      check(px.rgb.size() >= static_cast<std::size_t>(px.stride) * (px.height - 1) + px.width * 3u);
-    }
-  }
-
-  static Canvas canvas;  // kept from one input to the next, as the program keeps its canvas
-  canvas.resize(64, 48);
-  canvas.fill(0, 0, 63, 47, 0x00FF00FF);
-  // Fitted to the screen with its proportions kept, and centred at its own size.
-  const auto fitted = zel::picture::picture_rect(64, 48, w, h, true);
-  canvas.draw(*picture, fitted.x, fitted.y, fitted.w, fitted.h);
-  if (small) {
-    const auto own = zel::picture::picture_rect(64, 48, w, h, false);
-    canvas.draw(*picture, own.x, own.y, own.w, own.h);
-  }
-  const auto header = canvas.bmp_header();
-  check(header[0] == 'B' && header[1] == 'M');
-  check(canvas.image().data.size() >= static_cast<std::size_t>(canvas.image().stride()) * 48);
-  return 0;
+  return zel_fuzz::check_picture(zel::picture::codecs::open_picture(std::vector<std::uint8_t>(data, data + size)));
 }

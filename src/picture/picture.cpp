@@ -65,7 +65,7 @@ void Canvas::fill(int x1, int y1, int x2, int y2, std::uint32_t colour) {
   }
 }
 
-bool Canvas::draw(LoadedPicture& picture, double x, double y, double w, double h) {
+bool Canvas::draw(LoadedPicture& picture, double x, double y, double w, double h, std::uint32_t background) {
   if (!(w > 0 && h > 0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) {
     return true;  // nothing to draw
   }
@@ -73,18 +73,19 @@ bool Canvas::draw(LoadedPicture& picture, double x, double y, double w, double h
   if (covered_pixels(x, w, width()).empty() || covered_pixels(y, h, height()).empty()) return true;
 
   Pixels decoded;
-  if (!decode(picture, w, h, decoded)) return false;
+  if (!decode(picture, w, h, decoded, background)) return false;
   resample_into(decoded, image_, x, y, w, h, resample_);
   return true;
 }
 
-bool Canvas::decode(LoadedPicture& picture, double w, double h, Pixels& decoded) {
+bool Canvas::decode(LoadedPicture& picture, double w, double h, Pixels& decoded, std::uint32_t background) {
   // The decoder is asked for at least the drawn size; it may return its own size instead.
   auto wanted = [](double size) {
     return static_cast<int>(std::clamp(std::ceil(size - 1e-6), 1.0, double(kMaxPictureSide)));
   };
   // A picture as large as the limits allow may still be more than the memory at hand: that is a
   // picture that cannot be shown, not the end of the program.
+  decoded.background = background;
   try {
     if (!picture.decode(wanted(w), wanted(h), decoded)) return false;
   } catch (const std::bad_alloc&) {

@@ -36,6 +36,10 @@ struct Pixels {
   int height = 0;
   int stride = 0;  // bytes from one row to the next
   std::vector<std::uint8_t> rgb;
+  // Set by the caller before decoding: the colour (0x00BBGGRR) a picture's transparent pixels are
+  // composed onto, the margin colour. Composing before resampling is the same as resampling
+  // premultiplied colours and composing afterwards, so edges take no dark fringe.
+  std::uint32_t background = 0;
   const std::uint8_t* row(int y) const { return rgb.data() + static_cast<std::size_t>(y) * stride; }
 };
 
@@ -99,12 +103,13 @@ class Canvas {
   // Fills the rectangle (inclusive corners, clipped to the canvas) with a 0x00BBGGRR colour.
   void fill(int x1, int y1, int x2, int y2, std::uint32_t colour);
   // Draws the picture with its top-left corner at (x, y) stretched to w x h (real numbers; the
-  // parts outside the canvas are cut). False when the picture cannot be decoded. The decoded pixels
-  // live only while they are drawn: a resident program gives that memory back after each change.
-  bool draw(LoadedPicture& picture, double x, double y, double w, double h);
+  // parts outside the canvas are cut), its transparent pixels over `background` (0x00BBGGRR). False
+  // when the picture cannot be decoded. The decoded pixels live only while they are drawn: a resident
+  // program gives that memory back after each change.
+  bool draw(LoadedPicture& picture, double x, double y, double w, double h, std::uint32_t background = 0);
   // The same in two steps, so that one decoding serves several views: the picture decoded for a
   // drawn size of w x h (false when it cannot be), then drawn into a view of the canvas.
-  static bool decode(LoadedPicture& picture, double w, double h, Pixels& out);
+  static bool decode(LoadedPicture& picture, double w, double h, Pixels& out, std::uint32_t background = 0);
   void draw(const Pixels& pixels, double x, double y, double w, double h, const View& view);
   // The 54-byte header of a 24-bit BMP file holding the canvas; image().data follows it unchanged.
   std::array<std::uint8_t, 54> bmp_header() const;

@@ -202,6 +202,9 @@ PixelSpan covered_pixels(double pos, double size, int limit) {
 
 int build_axis_filter(int source_size, double pos, double size, PixelSpan out, std::vector<std::int32_t>& start,
                       std::vector<std::int16_t>& weight) {
+  // At its own size the picture stands on whole pixels, the first at round(pos) as the span has it:
+  // copied pixel for pixel, not shifted by a fraction (which would smear every hard edge).
+  if (source_size == size) pos = std::floor(pos + 0.5);
   const double scale = source_size / size;  // source pixels per canvas pixel
   // Shrinking: Lanczos widened by the scale, covering every source pixel. Enlarging: Catmull-Rom.
   const bool shrinking = scale >= 1.0;

@@ -9,7 +9,8 @@
 // Geometry: the picture covers the real rectangle [x, x + w) x [y, y + h) of the canvas. Canvas pixel
 // i (centre i + 0.5) samples the picture at (i + 0.5 - x) * picture_width / w, so a fractional
 // position or size shifts the picture by that fraction; the pixels written are those whose index lies
-// in [round(x), round(x + w)) (round = half up), cut to the canvas.
+// in [round(x), round(x + w)) (round = half up), cut to the canvas. Along an axis where the picture is
+// drawn at its own size, x is taken as round(x): the picture is copied pixel for pixel.
 #pragma once
 
 #include <cstdint>

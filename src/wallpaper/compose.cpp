@@ -10,11 +10,11 @@ void clear_canvas(picture::Canvas& canvas, platform::Size screen, std::uint32_t 
   canvas.fill(0, 0, screen.width - 1, screen.height - 1, margin);
 }
 
-bool draw_centred(picture::Canvas& canvas, picture::LoadedPicture& picture, bool fit) {
+bool draw_centred(picture::Canvas& canvas, picture::LoadedPicture& picture, bool fit, std::uint32_t margin) {
   const picture::Image& image = canvas.image();
   const picture::PictureRect at =
       picture::picture_rect(image.width, image.height, picture.width(), picture.height(), fit);
-  return canvas.draw(picture, at.x, at.y, at.w, at.h);
+  return canvas.draw(picture, at.x, at.y, at.w, at.h, margin);
 }
 
 bool store_canvas(platform::Files& files, const picture::Canvas& canvas, const std::string& path) {

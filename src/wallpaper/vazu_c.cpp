@@ -14,9 +14,10 @@ namespace zel {
 
 namespace {
 
-// JPEG photos are saved under each of the names it has (".jpeg", ".jpe", ".jfif" beside ".jpg"): one
-// list takes them all, in its one order. What a file is, its first bytes tell.
-const char* const kPicturePatterns = "*.bmp;*.jpg;*.gif;*.jpeg;*.jpe;*.jfif";
+// JPEG photos are saved under each of the names it has (".jpeg", ".jpe", ".jfif" beside ".jpg"), and
+// downloaded wallpapers and screenshots are PNG or WebP: one list takes them all, in its one order.
+// What a file is, its first bytes tell.
+const char* const kPicturePatterns = "*.bmp;*.jpg;*.gif;*.jpeg;*.jpe;*.jfif;*.png;*.webp";
 const char* const kDesktopKey = "Control Panel\\Desktop";
 
 }  // namespace
@@ -97,7 +98,8 @@ bool zel_vazu::compose_canvas() {
   if (desk::layout(monitors).tiled) return compose_desk(monitors);
   tiled_ = false;
   wallpaper::clear_canvas(Picture1.canvas(), sys.screen_pixels(), bg_col.value_or(0));
-  const bool drawn = wallpaper::draw_centred(Picture1.canvas(), *Picture2.picture(), form1.fit_on());
+  const bool drawn =
+      wallpaper::draw_centred(Picture1.canvas(), *Picture2.picture(), form1.fit_on(), bg_col.value_or(0));
   Picture2.set_picture(nullptr);
   return drawn;
 }
@@ -129,7 +131,7 @@ bool zel_vazu::compose_desk(const std::vector<platform::Monitor>& monitors) {
     tallest = std::max(tallest, at[piece.monitor].h);
   }
   picture::Pixels decoded;
-  const bool drawn = picture::Canvas::decode(picture, widest, tallest, decoded);
+  const bool drawn = picture::Canvas::decode(picture, widest, tallest, decoded, bg_col.value_or(0));
   Picture2.set_picture(nullptr);
   if (!drawn) return false;
   for (const desk::Piece& piece : desk.pieces) {

@@ -167,15 +167,50 @@ TEST(CanvasDraw, LargerPictureIsCutNotMovedOnAllFourSides) {
   }
 }
 
-TEST(CanvasDraw, FractionalPositionShiftsThePictureBySubpixels) {
-  // A linear ramp drawn a quarter pixel to the right reads a quarter pixel earlier in the ramp.
+TEST(CanvasDraw, FractionalPositionShiftsAScaledPictureBySubpixels) {
+  // A linear ramp enlarged twice and drawn a quarter pixel right and three quarters down reads that
+  // much earlier in the ramp (a cubic that interpolates keeps a ramp straight).
   Canvas canvas;
-  canvas.resize(30, 30);
+  canvas.resize(60, 60);
   FakePicture picture(make_pixels(25, 25, [](int x, int y) { return Rgb{10 * x, 10 * y, 0}; }));
-  ASSERT_TRUE(canvas.draw(picture, 0.25, 0.75, 25, 25));
-  for (int i = 4; i < 20; ++i) {
-    EXPECT_NEAR(pixel(canvas.image(), i, 10).r, 10 * i - 2.5, 1.0) << "column " << i;
-    EXPECT_NEAR(pixel(canvas.image(), 10, i).g, 10 * i - 7.5, 1.0) << "row " << i;
+  ASSERT_TRUE(canvas.draw(picture, 0.25, 0.75, 50, 50));
+  for (int i = 4; i < 44; ++i) {
+    EXPECT_NEAR(pixel(canvas.image(), i, 20).r, 10 * ((i + 0.5 - 0.25) / 2 - 0.5), 1.0) << "column " << i;
+    EXPECT_NEAR(pixel(canvas.image(), 20, i).g, 10 * ((i + 0.5 - 0.75) / 2 - 0.5), 1.0) << "row " << i;
+  }
+}
+
+TEST(CanvasDraw, AtItsOwnSizeAPictureIsCopiedPixelForPixelWhereverItStands) {
+  // An odd picture centred on an even canvas stands at a half pixel: it still lands whole on the
+  // pixels from round(x), round(y) on, every pixel unchanged, and the margin around stays. So also
+  // along one axis when the other is scaled.
+  struct Case {
+    double x, y, w, h;
+    int left, top;
+  };
+  const auto colour = [](int x, int y) { return Rgb{(x * 53) & 255, (y * 91) & 255, (x * y * 7) & 255}; };
+  for (const Case c : {Case{2.5, 1.5, 5, 3, 3, 2}, Case{0.49, 2.51, 5, 3, 0, 3}, Case{-1.5, -0.5, 5, 3, -1, 0},
+                       Case{2.5, 0, 5, 6, 3, 0}}) {
+    Canvas canvas;
+    canvas.resize(10, 6);
+    canvas.fill(0, 0, 9, 5, 0x0000FF);  // red margin
+    FakePicture picture(make_pixels(5, 3, colour));
+    ASSERT_TRUE(canvas.draw(picture, c.x, c.y, c.w, c.h));
+    const bool rows_exact = c.h == 3;
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 10; ++x) {
+        const int px = x - c.left, py = y - c.top;
+        const bool inside = px >= 0 && px < 5 && (rows_exact ? py >= 0 && py < 3 : true);
+        if (!inside) {
+          EXPECT_EQ(pixel(canvas.image(), x, y), (Rgb{255, 0, 0})) << c.x << "," << c.y << " at " << x << "," << y;
+        } else if (rows_exact) {
+          EXPECT_EQ(pixel(canvas.image(), x, y), colour(px, py)) << c.x << "," << c.y << " at " << x << "," << y;
+        } else {
+          // Rows scaled, columns copied: a column of the canvas is a column of the picture's.
+          EXPECT_EQ(pixel(canvas.image(), x, 0).r, colour(px, 0).r) << "column " << x;
+        }
+      }
+    }
   }
 }
 

@@ -557,22 +557,29 @@ TEST(GifDecoder, MatchesGiflibsOwnRendering) {
   }
 }
 
-TEST(GifDecoder, TransparentPixelsAreBlack) {
-  // x-trans.gif: interlaced, colour 0 (white) transparent. Its reference shows the white.
+TEST(GifDecoder, TransparentPixelsShowTheMarginColour) {
+  // x-trans.gif: interlaced, colour 0 (white) transparent, everything else black. Its reference
+  // shows the white. Transparent pixels take the margin colour the picture is drawn over, as those
+  // of a PNG or WebP do; black without one.
   auto pic = open_picture(fixture("x-trans.gif"));
   ASSERT_NE(pic, nullptr);
-  Pixels px;
-  ASSERT_TRUE(decode_full(*pic, px));
-  const auto got = packed(px), reference = fixture("x-trans.rgb");
-  ASSERT_EQ(got.size(), reference.size());
-  int transparent = 0;
-  for (std::size_t i = 0; i < got.size(); i += 3) {
-    ASSERT_EQ(got[i], 0) << i / 3;
-    ASSERT_EQ(got[i + 1], 0) << i / 3;
-    ASSERT_EQ(got[i + 2], 0) << i / 3;
-    transparent += reference[i] == 255;
+  const auto reference = fixture("x-trans.rgb");
+  for (const std::uint32_t margin : {0x00000000u, 0x00C88028u}) {
+    Pixels px;
+    px.background = margin;
+    ASSERT_TRUE(decode_full(*pic, px));
+    const auto got = packed(px);
+    ASSERT_EQ(got.size(), reference.size());
+    int transparent = 0;
+    for (std::size_t i = 0; i < got.size(); i += 3) {
+      const bool clear = reference[i] == 255;
+      ASSERT_EQ(got[i], clear ? (margin & 0xFF) : 0) << i / 3;
+      ASSERT_EQ(got[i + 1], clear ? ((margin >> 8) & 0xFF) : 0) << i / 3;
+      ASSERT_EQ(got[i + 2], clear ? ((margin >> 16) & 0xFF) : 0) << i / 3;
+      transparent += clear;
+    }
+    EXPECT_GT(transparent, 9000);
   }
-  EXPECT_GT(transparent, 9000);
 }
 
 // A GIF written with giflib: a 4-colour table (red, green, blue, white), one frame (its rows
@@ -617,7 +624,9 @@ TEST(GifDecoder, FramePlacedOnTheScreenWithBlackAroundIt) {
     const char* name;
     int left, top, transparent;
     std::vector<Rgb> expected;  // 6 x 4 screen, row by row
+    Rgb margin{};               // the colour the picture is drawn over
   };
+  const Rgb M{40, 120, 200};
   // Frame 3 x 2: 0 1 2 / 3 3 0 (index 3 is white, or transparent).
   const Case cases[] = {
       {"Inside", 2, 1, -1, {K, K, K, K, K, K, K, K, R, G, B, K, K, K, Rgb{255, 255, 255}, Rgb{255, 255, 255},
@@ -625,11 +634,19 @@ TEST(GifDecoder, FramePlacedOnTheScreenWithBlackAroundIt) {
       {"InsideTransparent", 2, 1, 3, {K, K, K, K, K, K, K, K, R, G, B, K, K, K, K, K, R, K, K, K, K, K, K, K}},
       {"CutAtTheCorner", 4, 3, -1, {K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, R, G}},
       {"EntirelyOutside", 40, 30, 3, std::vector<Rgb>(24, K)},
+      // Over a margin colour, what the frame does not cover and its transparent pixels show it.
+      {"InsideTransparentOverAMargin",
+       2,
+       1,
+       3,
+       {M, M, M, M, M, M, M, M, R, G, B, M, M, M, M, M, R, M, M, M, M, M, M, M},
+       M},
   };
   for (const Case& c : cases) {
     auto pic = open_picture(make_gif(6, 4, c.left, c.top, 3, 2, {0, 1, 2, 3, 3, 0}, c.transparent));
     ASSERT_NE(pic, nullptr) << c.name;
     Pixels px;
+    px.background = testing::colour_of(c.margin);
     ASSERT_TRUE(decode_full(*pic, px)) << c.name;
     ASSERT_EQ(px.width, 6);
     ASSERT_EQ(px.height, 4);

@@ -30,7 +30,8 @@ std::vector<std::string> hostile_pictures() {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(hostile_dir())) {
     const std::string ext = e.path().extension().string();
-    if (ext == ".bmp" || ext == ".jpg" || ext == ".gif") names.push_back(e.path().filename().string());
+    if (ext == ".bmp" || ext == ".jpg" || ext == ".gif" || ext == ".png" || ext == ".webp")
+      names.push_back(e.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -335,6 +336,23 @@ std::vector<std::uint8_t> gif_sized(std::uint16_t w, std::uint16_t h) {
   return g;
 }
 
+// basn2c08 (32 x 32 truecolour) of PngSuite declaring w x h, its IHDR's CRC made right again.
+std::vector<std::uint8_t> png_sized(std::uint32_t w, std::uint32_t h) {
+  auto f = read_bytes(fs::path(ZEL_FIXTURES_DIR) / "pngsuite" / "basn2c08.png");
+  for (int k = 0; k < 4; ++k) {
+    f[16 + k] = static_cast<std::uint8_t>(w >> (24 - 8 * k));
+    f[20 + k] = static_cast<std::uint8_t>(h >> (24 - 8 * k));
+  }
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 12; i < 12 + 4 + 13; ++i) {
+    crc ^= f[i];
+    for (int b = 0; b < 8; ++b) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  crc ^= 0xFFFFFFFFu;
+  for (int k = 0; k < 4; ++k) f[29 + k] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
+  return f;
+}
+
 struct DeclaredSize {
   const char* what;
   std::vector<std::uint8_t> file;
@@ -365,6 +383,19 @@ std::vector<DeclaredSize> declared_sizes() {
       // of data could fill: refused from the header before the decoder takes them.
       {"progressive jpeg 16384x16384", jpeg_sized(pictures_fixture("progressive.jpg"), 16384, 16384), "p.jpg", true},
       {"progressive jpeg 10000x8900", jpeg_sized(pictures_fixture("progressive.jpg"), 10000, 8900), "p.jpg", true},
+      {"png 65535x65535", read_bytes(hostile_dir() / "made-png-65535x65535-header.png"), "p.png", true},
+      // More filtered rows than deflate could make of the file's few bytes: refused from the header.
+      {"png 32768x8192", png_sized(32768, 8192), "p.png", true},
+      {"png 16384x16384", png_sized(16384, 16384), "p.png", true},
+      {"webp vp8x 16777216x16777216", read_bytes(hostile_dir() / "made-webp-vp8x-16777216x16777216.webp"), "p.webp",
+       true},
+      // Accepted sizes whose data is a 128 x 128 picture's: lossy or lossless, a still picture takes
+      // four bytes a pixel of its own size (as the pixel limits allow a 64-bit process, a JPEG's
+      // coefficients likewise), refused when the data turns out short.
+      {"webp vp8 16383x16383", read_bytes(hostile_dir() / "made-webp-vp8-16383x16383-header.webp"), "p.webp", false,
+       std::size_t{1100} << 20},
+      {"webp vp8l 16384x16384", read_bytes(hostile_dir() / "made-webp-vp8l-16384x16384-header.webp"), "p.webp", false,
+       std::size_t{1100} << 20},
   };
 }
 

@@ -190,6 +190,26 @@ TEST_F(WallpaperTest, AJpegIsListedUnderEachOfItsNamesAndToldByItsBytes) {
   EXPECT_TRUE(sys.messages.empty());
 }
 
+TEST_F(WallpaperTest, PngAndWebpPicturesJoinTheListInEitherCase) {
+  // A folder of PNG and WebP pictures only: they are listed and shown, no "no pictures" message.
+  earlier_run();
+  const auto fixtures = std::filesystem::path(ZEL_FIXTURES_DIR);
+  write_bytes(folder.path() / "a.PNG", read_bytes(fixtures / "pngsuite" / "basn2c08.png"));
+  write_bytes(folder.path() / "b.webp", read_bytes(fixtures / "pillow" / "hopper.webp"));
+  write_bytes(folder.path() / "c.png.txt", read_bytes(fixtures / "pngsuite" / "basn2c08.png"));
+  write_bytes(folder.path() / "d.Webp", make_bmp(8, 8, 0x0000FFu));  // a BMP under a WebP's name
+  auto& z = make();
+  z.i = -1;
+  for (int expected = 0; expected < 3; ++expected) {
+    z.vazu_c();
+    EXPECT_EQ(z.i, expected);
+    EXPECT_EQ(sys.memory_calls().wallpaper.size(), static_cast<std::size_t>(expected + 1)) << "position " << expected;
+  }
+  EXPECT_EQ(z.File1.list_count(), 3);
+  EXPECT_EQ(bmp_pixel(bitmap(), sys.screen.width / 2, sys.screen.height / 2), 0x0000FFu);  // d.Webp, the BMP it is
+  EXPECT_TRUE(sys.messages.empty());
+}
+
 TEST_F(WallpaperTest, ABitmapThatCannotBeWrittenEndsTheChangeQuietly) {
   earlier_run();
   picture("a.bmp", 4, 4, 0xFF);

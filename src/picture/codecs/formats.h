@@ -13,6 +13,22 @@ namespace zel::picture::codecs {
 std::unique_ptr<LoadedPicture> open_jpeg(std::vector<std::uint8_t> bytes);
 std::unique_ptr<LoadedPicture> open_gif(std::vector<std::uint8_t> bytes);
 std::unique_ptr<LoadedPicture> open_bmp(std::vector<std::uint8_t> bytes);
+std::unique_ptr<LoadedPicture> open_png(std::vector<std::uint8_t> bytes);
+std::unique_ptr<LoadedPicture> open_webp(std::vector<std::uint8_t> bytes);
+
+// The Exif orientation (tag 0x0112 of IFD0) in a TIFF structure of n bytes, either byte order: 1 as
+// stored, 2 mirrored, 3 turned half round, 4 upside down mirrored, 5 to 8 the same four with the axes
+// swapped; 1 when there is none or it cannot be trusted.
+int tiff_orientation(const std::uint8_t* tiff, std::size_t n);
+bool swaps_axes(int orientation);
+// Stored w x h pixels (3 bytes each) to out, shown as the orientation says.
+void orient(const std::vector<std::uint8_t>& stored, int w, int h, int orientation, Pixels& out);
+
+// Four bytes a pixel (R G B A; the colours already multiplied by A when `premultiplied`) composed
+// over the background colour (0x00BBGGRR) into three bytes a pixel, R G B. `rgb` may be `rgba`
+// itself: the pixels are then packed in place.
+void compose_over(const std::uint8_t* rgba, std::size_t pixels, bool premultiplied, std::uint32_t background,
+                  std::uint8_t* rgb);
 
 // The bytes libjpeg-turbo takes for a JPEG's DCT coefficients held whole, read from the header before
 // anything is decoded. It holds them whole, at every decoding scale, when the picture comes in more

@@ -1,7 +1,8 @@
 // GIF through giflib: the first frame, drawn on the logical screen.
 //
-// A wallpaper has no use for transparency: transparent pixels, and the parts of the screen the first
-// frame does not cover, are black. A colour index beyond the colour table is black as well. A frame
+// Transparent pixels, and the parts of the screen the first frame does not cover, show the margin
+// colour (Pixels::background), as the transparent parts of a PNG or WebP do. A colour index beyond
+// the colour table is black. A frame
 // is decoded only as far as the screen reaches: rows below it are not read (a frame may declare
 // 65535 x 65535 on a screen of 1 x 1). Frames whose rows on the screen end early (truncated data)
 // are refused.
@@ -93,8 +94,8 @@ class GifPicture final : public LoadedPicture {
   using Palette = std::array<std::uint8_t, 256 * 3>;
 
   // The frame's colour table, else the screen's, else grey levels; black where the table has no
-  // entry, and for the transparent colour.
-  static Palette palette_of(const GifFileType* gif, int transparent) {
+  // entry; the transparent colour is the margin colour (0x00BBGGRR).
+  static Palette palette_of(const GifFileType* gif, int transparent, std::uint32_t margin) {
     const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
     Palette palette{};
     if (map && map->Colors) {
@@ -107,7 +108,9 @@ class GifPicture final : public LoadedPicture {
       for (int i = 0; i < 256; ++i) palette[3 * i] = palette[3 * i + 1] = palette[3 * i + 2] = i;
     }
     if (transparent >= 0 && transparent < 256) {
-      palette[3 * transparent] = palette[3 * transparent + 1] = palette[3 * transparent + 2] = 0;
+      palette[3 * transparent] = margin & 0xFF;
+      palette[3 * transparent + 1] = (margin >> 8) & 0xFF;
+      palette[3 * transparent + 2] = (margin >> 16) & 0xFF;
     }
     return palette;
   }
@@ -144,12 +147,16 @@ class GifPicture final : public LoadedPicture {
     // any of them is decoded.
     const std::int64_t rows = rows_to_read(frame);
     if (rows * frame.Width > static_cast<std::int64_t>(bytes_.size()) * kMaxPixelsPerByte) return false;
-    const Palette palette = palette_of(gif, transparent);
+    const Palette palette = palette_of(gif, transparent, out.background);
 
     out.width = width_;
     out.height = height_;
     out.stride = width_ * 3;
-    out.rgb.assign(static_cast<std::size_t>(out.stride) * height_, 0);
+    out.rgb.resize(static_cast<std::size_t>(out.stride) * height_);
+    const std::uint8_t margin[3] = {static_cast<std::uint8_t>(out.background & 0xFF),
+                                    static_cast<std::uint8_t>((out.background >> 8) & 0xFF),
+                                    static_cast<std::uint8_t>((out.background >> 16) & 0xFF)};
+    for (std::size_t i = 0; i < out.rgb.size(); i += 3) std::memcpy(&out.rgb[i], margin, 3);
     line_.resize(frame.Width);
 
     std::int64_t read = 0;

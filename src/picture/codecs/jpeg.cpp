@@ -188,6 +188,8 @@ bool has_adobe_segment(const std::vector<std::uint8_t>& b) {
   return found;
 }
 
+}  // namespace
+
 // The orientation tag (0x0112) of IFD0 in a TIFF structure of n bytes, either byte order; 1 when
 // there is none or it cannot be trusted. Every offset is checked against n.
 int tiff_orientation(const std::uint8_t* t, std::size_t n) {
@@ -219,6 +221,8 @@ int tiff_orientation(const std::uint8_t* t, std::size_t n) {
   return 1;
 }
 
+namespace {
+
 // The orientation of the first Exif APP1 segment: 1 as stored, 2 mirrored, 3 turned half round,
 // 4 upside down mirrored, 5 to 8 the same four with the axes swapped.
 int exif_orientation(const std::vector<std::uint8_t>& b) {
@@ -230,6 +234,8 @@ int exif_orientation(const std::vector<std::uint8_t>& b) {
   });
   return orientation;
 }
+
+}  // namespace
 
 bool swaps_axes(int orientation) { return orientation >= 5; }
 
@@ -274,6 +280,8 @@ void orient(const std::vector<std::uint8_t>& stored, int w, int h, int orientati
     }
   }
 }
+
+namespace {
 
 class JpegPicture final : public LoadedPicture {
  public:

@@ -1,0 +1,11 @@
+// WebP (libwebp): any bytes straight to open_webp, so that no input is spent on telling formats apart,
+// held to the checks of picture_checks.h.
+#include <cstdint>
+#include <vector>
+
+#include "picture/codecs/formats.h"
+#include "picture_checks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return zel_fuzz::check_picture(zel::picture::codecs::open_webp(std::vector<std::uint8_t>(data, data + size)));
+}

@@ -1,0 +1,372 @@
+// PNG and WebP: every PngSuite picture against an independent decoder (stb_image), WebP against
+// libwebp's own dwebp, transparency over the margin colour (no dark fringe at edges after
+// resampling), animations' first frames, Exif orientation.
+#include <gtest/gtest.h>
+#include <spng.h>
+#include <stb_image.h>
+#include <webp/decode.h>
+#include <webp/encode.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "picture/codecs/decoders.h"
+#include "picture/codecs/formats.h"
+#include "picture_testing.h"
+
+namespace zel::picture {
+namespace {
+
+namespace fs = std::filesystem;
+using codecs::open_picture;
+using testing::packed;
+using testing::pixel;
+using testing::Rgb;
+
+std::vector<std::uint8_t> read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+fs::path fixtures() { return fs::path(ZEL_FIXTURES_DIR); }
+
+// The margin colour the tests compose onto: no channel 0 or 255, so a transparent pixel shown black
+// or white (or as its stored colour) is seen.
+constexpr Rgb kMargin{40, 120, 200};
+
+bool decode_full(LoadedPicture& pic, Pixels& px, Rgb margin = kMargin) {
+  px.background = testing::colour_of(margin);
+  return pic.decode(pic.width(), pic.height(), px);
+}
+
+// RGBA pixels (straight alpha) composed over the margin, exactly, as reals rounded.
+std::vector<std::uint8_t> composed(const std::uint8_t* rgba, std::size_t pixels, Rgb margin) {
+  std::vector<std::uint8_t> out(pixels * 3);
+  const int m[3] = {margin.r, margin.g, margin.b};
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const double a = rgba[4 * i + 3] / 255.0;
+    for (int k = 0; k < 3; ++k) {
+      out[3 * i + k] = static_cast<std::uint8_t>(std::lround(rgba[4 * i + k] * a + m[k] * (1 - a)));
+    }
+  }
+  return out;
+}
+
+// Largest difference of any byte; -1 when the sizes differ.
+int max_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  if (a.size() != b.size()) return -1;
+  int d = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) d = std::max(d, std::abs(int(a[i]) - int(b[i])));
+  return d;
+}
+
+std::vector<std::uint8_t> ppm_pixels(const fs::path& p, int& w, int& h) {
+  const auto bytes = read_file(p);
+  int maxval = 0, consumed = 0;
+  if (std::sscanf(reinterpret_cast<const char*>(bytes.data()), "P6 %d %d %d%n", &w, &h, &maxval, &consumed) != 3) {
+    return {};
+  }
+  return {bytes.begin() + consumed + 1, bytes.end()};
+}
+
+// Every good PngSuite file, each colour type and bit depth, interlaced or not, with tRNS and alpha:
+// the same pixels as stb_image's decoding (to 8 bits a channel, no gamma) composed over the margin.
+// 16-bit samples are cut to 8 bits by both; one step apart is allowed for the rounding of the
+// composition.
+TEST(PngDecoder, EveryPngSuiteFileDecodesAsAnIndependentDecoderDoes) {
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(fixtures() / "pngsuite")) {
+    const std::string name = e.path().filename().string();
+    if (e.path().extension() != ".png" || name.starts_with("made-")) continue;
+    ++files;
+    const auto bytes = read_file(e.path());
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* ref = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    ASSERT_NE(ref, nullptr) << name;
+    const auto expected = composed(ref, static_cast<std::size_t>(w) * h, kMargin);
+    stbi_image_free(ref);
+    auto pic = open_picture(bytes);
+    ASSERT_NE(pic, nullptr) << name;
+    ASSERT_EQ(pic->width(), w) << name;
+    ASSERT_EQ(pic->height(), h) << name;
+    Pixels px;
+    ASSERT_TRUE(decode_full(*pic, px)) << name;
+    EXPECT_LE(max_difference(packed(px), expected), 1) << name;
+  }
+  EXPECT_GE(files, 160);
+}
+
+// WebP against libwebp's own command-line decoder (dwebp -ppm): lossy pictures decode alike.
+TEST(WebpDecoder, DecodesAsDwebpDoes) {
+  for (const auto& [file, reference] : {std::pair{"webp/test.webp", "webp/test_ref.ppm"},
+                                        std::pair{"pillow/hopper.webp", "pillow/hopper_webp_bits.ppm"}}) {
+    int w = 0, h = 0;
+    const auto expected = ppm_pixels(fixtures() / reference, w, h);
+    ASSERT_FALSE(expected.empty()) << reference;
+    auto pic = open_picture(read_file(fixtures() / file));
+    ASSERT_NE(pic, nullptr) << file;
+    ASSERT_EQ(pic->width(), w);
+    ASSERT_EQ(pic->height(), h);
+    Pixels px;
+    ASSERT_TRUE(decode_full(*pic, px)) << file;
+    EXPECT_LE(max_difference(packed(px), expected), 1) << file;
+  }
+}
+
+// Lossless, lossless with alpha and lossy with alpha: the pixels of libwebp's plain RGBA decoding,
+// composed over the margin by straight alpha (the decoder composes premultiplied colours: one step
+// apart is allowed for the rounding).
+TEST(WebpDecoder, AlphaIsComposedAsLibwebpsPlainDecodingSays) {
+  for (const char* file : {"webp/made-basn2c08-lossless.webp", "webp/made-basn6a08-lossless.webp",
+                           "webp/made-basn6a08-lossy-alpha.webp", "pillow/transparent.webp"}) {
+    const auto bytes = read_file(fixtures() / file);
+    int w = 0, h = 0;
+    std::uint8_t* rgba = WebPDecodeRGBA(bytes.data(), bytes.size(), &w, &h);
+    ASSERT_NE(rgba, nullptr) << file;
+    const auto expected = composed(rgba, static_cast<std::size_t>(w) * h, kMargin);
+    WebPFree(rgba);
+    auto pic = open_picture(bytes);
+    ASSERT_NE(pic, nullptr) << file;
+    Pixels px;
+    ASSERT_TRUE(decode_full(*pic, px)) << file;
+    EXPECT_LE(max_difference(packed(px), expected), 1) << file;
+  }
+}
+
+// A picture red on its left half and fully transparent (stored black, as encoders leave it) on its
+// right, as PNG and as lossless WebP.
+constexpr int kEdgeW = 240, kEdgeH = 60;
+std::vector<std::uint8_t> half_transparent_rgba() {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kEdgeW) * kEdgeH * 4, 0);
+  for (int y = 0; y < kEdgeH; ++y) {
+    for (int x = 0; x < kEdgeW / 2; ++x) {
+      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kEdgeW + x) * 4];
+      p[0] = 255;
+      p[3] = 255;
+    }
+  }
+  return rgba;
+}
+
+std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgba, int w, int h,
+                                     const std::vector<std::uint8_t>& exif = {}) {
+  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+  spng_ihdr ihdr{};
+  ihdr.width = static_cast<std::uint32_t>(w);
+  ihdr.height = static_cast<std::uint32_t>(h);
+  ihdr.bit_depth = 8;
+  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  std::vector<std::uint8_t> out;
+  spng_exif e{};
+  e.length = exif.size();
+  e.data = const_cast<char*>(reinterpret_cast<const char*>(exif.data()));
+  int err = 0;
+  std::size_t size = 0;
+  if (spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1) == 0 && spng_set_ihdr(ctx, &ihdr) == 0 &&
+      (exif.empty() || spng_set_exif(ctx, &e) == 0) &&
+      spng_encode_image(ctx, rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) == 0) {
+    auto* png = static_cast<std::uint8_t*>(spng_get_png_buffer(ctx, &size, &err));
+    if (png) out.assign(png, png + size);
+    free(png);
+  }
+  spng_ctx_free(ctx);
+  return out;
+}
+
+std::vector<std::uint8_t> encode_webp_lossless(const std::vector<std::uint8_t>& rgba, int w, int h) {
+  std::uint8_t* webp = nullptr;
+  const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &webp);
+  std::vector<std::uint8_t> out(webp, webp + size);
+  WebPFree(webp);
+  return out;
+}
+
+// Drawn shrunk by a fraction over a white margin, the edge between red and transparent must blend
+// red into white: red stays full in every pixel. Resampling the stored colours and alpha apart (the
+// transparent part's black pulled into the edge) gives a dark fringe there; so does showing the
+// transparent part black. Both formats, shrunk and enlarged.
+TEST(Transparency, EdgesBlendIntoTheMarginWithoutADarkFringe) {
+  const auto rgba = half_transparent_rgba();
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    double scale;
+  };
+  const Case cases[] = {
+      {"png", encode_png(rgba, kEdgeW, kEdgeH), 0.37},
+      {"webp", encode_webp_lossless(rgba, kEdgeW, kEdgeH), 0.83},         // decoded whole, our resampler
+      {"webp scaled", encode_webp_lossless(rgba, kEdgeW, kEdgeH), 0.37},  // libwebp's scaler, then ours
+      {"png enlarged", encode_png(rgba, kEdgeW, kEdgeH), 2.3},
+  };
+  const Rgb white{255, 255, 255};
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.file.empty()) << c.name;
+    auto pic = open_picture(c.file);
+    ASSERT_NE(pic, nullptr) << c.name;
+    Canvas canvas;
+    const int cw = static_cast<int>(kEdgeW * c.scale) + 4, ch = static_cast<int>(kEdgeH * c.scale) + 4;
+    canvas.resize(cw, ch);
+    canvas.fill(0, 0, cw - 1, ch - 1, testing::colour_of(white));
+    ASSERT_TRUE(canvas.draw(*pic, 1.3, 1.7, kEdgeW * c.scale, kEdgeH * c.scale, testing::colour_of(white))) << c.name;
+    int blended = 0;
+    for (int y = 0; y < ch; ++y) {
+      for (int x = 0; x < cw; ++x) {
+        const Rgb p = pixel(canvas.image(), x, y);
+        ASSERT_GE(p.r, 254) << c.name << " at " << x << "," << y << ": " << p;
+        ASSERT_EQ(p.g, p.b) << c.name << " at " << x << "," << y;
+        blended += p.g > 10 && p.g < 245;
+      }
+    }
+    EXPECT_GT(blended, 0) << c.name << ": the edge is blended, not cut";
+    // The transparent half shows the margin, the opaque half the picture.
+    EXPECT_EQ(pixel(canvas.image(), cw - 4, ch / 2), white) << c.name;
+    EXPECT_EQ(pixel(canvas.image(), 4, ch / 2), (Rgb{255, 0, 0})) << c.name;
+  }
+}
+
+// Pillow's pictures with partly transparent edges, in both formats, over two margin colours: each
+// pixel composed from its own alpha, so the two renderings differ exactly where alpha is below full.
+TEST(Transparency, PartlyTransparentPixelsTakeTheMarginColour) {
+  for (const char* file : {"pillow/transparent.png", "pillow/transparent.webp", "pngsuite/basn6a16.png",
+                           "webp/made-basn6a08-lossy-alpha.webp"}) {
+    auto pic = open_picture(read_file(fixtures() / file));
+    ASSERT_NE(pic, nullptr) << file;
+    Pixels on_black, on_white;
+    ASSERT_TRUE(decode_full(*pic, on_black, Rgb{0, 0, 0})) << file;
+    ASSERT_TRUE(decode_full(*pic, on_white, Rgb{255, 255, 255})) << file;
+    const auto b = packed(on_black), w = packed(on_white);
+    int transparent = 0, partly = 0;
+    for (std::size_t i = 0; i < b.size(); i += 3) {
+      // On black the colour is c * a, on white c * a + 255 (1 - a): the same 1 - a in every channel.
+      const int d = w[i] - b[i];
+      ASSERT_GE(d, 0) << file;
+      EXPECT_NEAR(w[i + 1] - b[i + 1], d, 1) << file << " pixel " << i / 3;
+      EXPECT_NEAR(w[i + 2] - b[i + 2], d, 1) << file << " pixel " << i / 3;
+      transparent += d == 255;
+      partly += d > 0 && d < 255;
+    }
+    EXPECT_GT(transparent, 0) << file;
+    EXPECT_GT(partly, 0) << file;
+  }
+}
+
+// An animation shows its first frame: APNG its default image (the IDAT, as any PNG decoder shows
+// it), animated WebP the first frame composed on its canvas. Pillow's iss634 is the same animation
+// in both formats.
+TEST(Animation, TheFirstFrameIsShown) {
+  const auto apng = read_file(fixtures() / "pillow/iss634.apng");
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* ref = stbi_load_from_memory(apng.data(), static_cast<int>(apng.size()), &w, &h, &channels, 4);
+  ASSERT_NE(ref, nullptr);
+  const auto default_image = composed(ref, static_cast<std::size_t>(w) * h, kMargin);
+  stbi_image_free(ref);
+  auto png = open_picture(apng);
+  ASSERT_NE(png, nullptr);
+  Pixels p;
+  ASSERT_TRUE(decode_full(*png, p));
+  EXPECT_LE(max_difference(packed(p), default_image), 1);
+
+  auto webp = open_picture(read_file(fixtures() / "pillow/iss634.webp"));
+  ASSERT_NE(webp, nullptr);
+  ASSERT_EQ(webp->width(), w);
+  ASSERT_EQ(webp->height(), h);
+  Pixels q;
+  ASSERT_TRUE(decode_full(*webp, q));
+  EXPECT_GT(testing::psnr(packed(q), default_image), 30);
+  for (const char* file : {"pillow/apng-single_frame.png", "pillow/apng-mode_palette_alpha.png"}) {
+    auto pic = open_picture(read_file(fixtures() / file));
+    ASSERT_NE(pic, nullptr) << file;
+    Pixels px;
+    EXPECT_TRUE(decode_full(*pic, px)) << file;
+  }
+}
+
+// A 3 x 2 picture of six colours, its pixel (x, y) shown where each Exif orientation puts it.
+Rgb stored_colour(int x, int y) { return {x * 100, y * 200, 50}; }
+
+std::vector<std::uint8_t> exif_with_orientation(int orientation) {
+  // Big-endian TIFF header, IFD0 at 8 with one entry: Orientation, SHORT, 1, value.
+  return {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, std::uint8_t(orientation),
+          0,   0,   0, 0,  0, 0};
+}
+
+TEST(Orientation, PngEXifChunkTurnsThePicture) {
+  std::vector<std::uint8_t> rgba(3 * 2 * 4);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) {
+      const Rgb c = stored_colour(x, y);
+      std::uint8_t* p = &rgba[(y * 3 + x) * 4];
+      p[0] = std::uint8_t(c.r), p[1] = std::uint8_t(c.g), p[2] = std::uint8_t(c.b), p[3] = 255;
+    }
+  }
+  // Where shown pixel (x, y) comes from, for each orientation (shown size w x h).
+  struct Case {
+    int orientation, w, h;
+    std::function<std::pair<int, int>(int, int)> from;
+  };
+  const Case cases[] = {
+      {1, 3, 2,
+       [](int x, int y) {
+         return std::pair{x, y};
+       }},
+      {3, 3, 2,
+       [](int x, int y) {
+         return std::pair{2 - x, 1 - y};
+       }},
+      {6, 2, 3,
+       [](int x, int y) {
+         return std::pair{y, 1 - x};
+       }},
+      {8, 2, 3,
+       [](int x, int y) {
+         return std::pair{2 - y, x};
+       }},
+  };
+  for (const Case& c : cases) {
+    auto pic = open_picture(encode_png(rgba, 3, 2, exif_with_orientation(c.orientation)));
+    ASSERT_NE(pic, nullptr) << c.orientation;
+    ASSERT_EQ(pic->width(), c.w) << c.orientation;
+    ASSERT_EQ(pic->height(), c.h) << c.orientation;
+    Pixels px;
+    ASSERT_TRUE(decode_full(*pic, px)) << c.orientation;
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        const auto [sx, sy] = c.from(x, y);
+        EXPECT_EQ(pixel(px, x, y), stored_colour(sx, sy)) << "orientation " << c.orientation << " at " << x << "," << y;
+      }
+    }
+  }
+  // The fixture made from PngSuite's basn2c08 (32 x 32) with orientation 6: its stored top row is
+  // shown as the right column.
+  auto turned = open_picture(read_file(fixtures() / "pngsuite/made-basn2c08-exif-orientation-6.png"));
+  auto plain = open_picture(read_file(fixtures() / "pngsuite/basn2c08.png"));
+  ASSERT_NE(turned, nullptr);
+  ASSERT_NE(plain, nullptr);
+  Pixels a, b;
+  ASSERT_TRUE(decode_full(*turned, a));
+  ASSERT_TRUE(decode_full(*plain, b));
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(pixel(a, 31, i), pixel(b, i, 0)) << i;
+}
+
+// Pillow's hopper in lossy WebP with orientations 2 to 8: each, turned as its EXIF chunk says, is
+// the upright hopper (encoded apart, so alike within the lossy coding's noise).
+TEST(Orientation, WebpExifChunkTurnsThePicture) {
+  auto upright = open_picture(read_file(fixtures() / "pillow/hopper.webp"));
+  ASSERT_NE(upright, nullptr);
+  Pixels u;
+  ASSERT_TRUE(decode_full(*upright, u));
+  for (int k = 2; k <= 8; ++k) {
+    const std::string file = "pillow/hopper_orientation_" + std::to_string(k) + ".webp";
+    auto pic = open_picture(read_file(fixtures() / file));
+    ASSERT_NE(pic, nullptr) << file;
+    Pixels px;
+    ASSERT_TRUE(decode_full(*pic, px)) << file;
+    EXPECT_GT(testing::psnr(packed(px), packed(u)), 25) << file;
+  }
+}
+
+}  // namespace
+}  // namespace zel::picture
