@@ -255,27 +255,35 @@ void formats_transparent(Run& r) {
                "the fitted " + narrow(name) + " and its expected picture have the screen's size"))
       continue;
     ++compared;
-    int most = 0, over = 0;
+    // Two cubic filters differ a little next to hard edges, where each cuts its overshoot; a fringe
+    // is darker than the picture over the margin colour by a large part of the margin colour.
+    int most = 0, darker = 0;
     double sum = 0;
     std::string worst;
     for (int y = 0; y < sh; ++y) {
       for (int x = 0; x < sw; ++x) {
-        const int d = channel_difference(b.pixel(x, y), want.pixel(x, y));
+        const std::uint32_t got = b.pixel(x, y), expected = want.pixel(x, y);
+        const int d = channel_difference(got, expected);
         sum += d;
-        over += d > 8;
-        if (d > most) {
-          most = d;
-          worst = std::to_string(x) + "," + std::to_string(y) + " is " + hex(b.pixel(x, y)) + ", wanted " +
-                  hex(want.pixel(x, y));
+        most = std::max(most, d);
+        for (int shift = 0; shift <= 16; shift += 8) {
+          const int dark = static_cast<int>((expected >> shift) & 255) - static_cast<int>((got >> shift) & 255);
+          if (dark > darker) {
+            darker = dark;
+            worst = std::to_string(x) + "," + std::to_string(y) + " is " + hex(got) + ", wanted " + hex(expected);
+          }
         }
       }
     }
     const double mean = sum / (static_cast<double>(sw) * sh);
     char figures[96];
-    std::snprintf(figures, sizeof figures, "mean difference %.2f, the largest %d", mean, most);
-    check(over == 0 && mean < 1.0, "fitted " + narrow(name) + " over " + hex(kMargin) + ": no pixel differs by more " +
-                                       "than 8 from the enlargement over the margin colour (" + figures + ", " +
-                                       std::to_string(over) + " over 8" + (worst.empty() ? "" : "; " + worst) + ")");
+    std::snprintf(figures, sizeof figures, "mean difference %.2f, the largest %d, the most darker %d", mean, most,
+                  darker);
+    check(darker <= 8 && most <= 24 && mean < 1.0,
+          "fitted " + narrow(name) + " over " + hex(kMargin) +
+              ": against the enlargement over the margin colour no pixel darker by more than 8, none off by more "
+              "than 24 (" +
+              figures + (worst.empty() ? "" : "; the darkest " + worst) + ")");
   }
   check(compared == static_cast<int>(fitted.size()) && compared > 0,
         std::to_string(compared) + " transparent pictures compared fitted");
