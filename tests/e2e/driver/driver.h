@@ -115,6 +115,11 @@ std::string hex(std::uint32_t v);
 std::string read_registry_string(HKEY root, const wchar_t* key, const wchar_t* name);
 bool file_exists(const std::wstring& path);
 std::vector<std::uint8_t> read_file(const std::wstring& path);
+// The lines of a UTF-8 text file, without their line ends; empty lines and '#' comments left out.
+std::vector<std::string> lines_of(const std::wstring& path);
+// The pictures of a folder in the order the program goes through them, as its order.txt lists
+// them; each listed picture must be there.
+std::vector<std::wstring> pictures_in_order(const std::wstring& folder);
 
 // What a process holds, as the system reports it to another process.
 struct Usage {

@@ -17,36 +17,7 @@ namespace {
 
 // The colour the scenarios choose in the colour dialog; the layouts compose the expected pictures
 // over the same.
-constexpr int kMarginR = 240, kMarginG = 224, kMarginB = 160;
-constexpr std::uint32_t kMargin = (kMarginR << 16) | (kMarginG << 8) | kMarginB;
-
-// The lines of a UTF-8 text file, without their line ends; empty lines and '#' comments left out.
-std::vector<std::string> lines_of(const std::wstring& path) {
-  const auto bytes = read_file(path);
-  const std::string text(bytes.begin(), bytes.end());
-  std::vector<std::string> lines;
-  for (std::size_t from = 0; from < text.size();) {
-    const std::size_t to = std::min(text.find('\n', from), text.size());
-    std::string line = text.substr(from, to - from);
-    from = to + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] != '#') lines.push_back(line);
-  }
-  return lines;
-}
-
-// The pictures of the folder in the program's order, each of them there.
-std::vector<std::wstring> pictures_in_order(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  bool there = true;
-  for (const std::string& line : lines_of(folder + L"\\order.txt")) {
-    names.push_back(widen(line));
-    there &= file_exists(folder + L"\\" + names.back());
-  }
-  check(there && !names.empty(),
-        narrow(folder) + "\\order.txt lists " + std::to_string(names.size()) + " pictures, each of them in the folder");
-  return names;
-}
+constexpr std::uint32_t kMargin = rgb(240, 224, 160);
 
 // A binary PPM (P6, 8 bits) as ImageMagick writes it: top-down RGB rows.
 struct Ppm {
@@ -77,7 +48,7 @@ struct Ppm {
   }
   std::uint32_t pixel(int x, int y) const {
     const std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
-    return (static_cast<std::uint32_t>(p[0]) << 16) | (p[1] << 8) | p[2];
+    return zel::test::rgb(p[0], p[1], p[2]);
   }
 };
 
@@ -136,23 +107,10 @@ bool choose(Run& r, bool fit) {
   click(r.dialog, control_id(fit ? "Option5" : "Option6"));
   const bool fit_set = check(eventually([&] { return checked(r.dlg(fit ? "Option5" : "Option6")); }),
                              fit ? "fitting to the screen on" : "fitting to the screen off");
-  HWND cd = nullptr;
-  click(r.dialog, control_id("Command4"));
-  if (!check(eventually([&] {
-               cd = find_dialog_box(r.pid());
-               return cd && GetDlgItem(cd, 706) && GetDlgItem(cd, 708);
-             }),
-             "BG color opens the colour dialog"))
-    return false;
-  const std::pair<int, int> parts[] = {{706, kMarginR}, {707, kMarginG}, {708, kMarginB}};
-  for (const auto& [id, value] : parts) {
-    const std::wstring v = std::to_wstring(value);
-    SendMessageTimeoutW(GetDlgItem(cd, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(v.c_str()), SMTO_ABORTIFHUNG, 5000,
-                        nullptr);
-  }
-  PostMessageW(cd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(cd, IDOK)));
-  return check(eventually([&] { return !IsWindow(cd); }), "OK closes the colour dialog with " + hex(kMargin)) &&
-         fit_set;
+  ColourDialog dialog;
+  if (!dialog.open(r)) return false;
+  dialog.type(kMargin);
+  return dialog.answer(IDOK) && fit_set;
 }
 
 // One change-now that must end quietly: handled, the program still there, no message box.

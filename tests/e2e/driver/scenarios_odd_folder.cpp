@@ -102,7 +102,7 @@ double timed_change(Run& r) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-constexpr std::uint32_t kCyan = 0x00FFFF, kMagenta = 0xFF00FF, kYellow = 0xFFFF00;
+constexpr std::uint32_t kCyan = rgb(0, 255, 255), kMagenta = rgb(255, 0, 255), kYellow = rgb(255, 255, 0);
 
 // The program folder "C:\사진 😀" (Korean and an emoji, outside code page 932), holding
 // (tests/e2e/layouts/odd_folder.sh):

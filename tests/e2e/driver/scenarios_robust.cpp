@@ -11,36 +11,6 @@ using namespace e2e;
 
 namespace {
 
-// The lines of a UTF-8 text file, without their line ends; empty lines and '#' comments left out.
-std::vector<std::string> lines_of(const std::wstring& path) {
-  const auto bytes = read_file(path);
-  const std::string text(bytes.begin(), bytes.end());
-  std::vector<std::string> lines;
-  for (std::size_t from = 0; from < text.size();) {
-    const std::size_t to = std::min(text.find('\n', from), text.size());
-    std::string line = text.substr(from, to - from);
-    from = to + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] != '#') lines.push_back(line);
-  }
-  return lines;
-}
-
-// The pictures of a folder in the order the program goes through them: the layout numbered them
-// (001-, 002-, ...) in the order it lists in the folder's order.txt, so that no way of comparing
-// names could give another order. Each listed picture must be there.
-std::vector<std::wstring> pictures_in_order(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  bool there = true;
-  for (const std::string& line : lines_of(folder + L"\\order.txt")) {
-    names.push_back(widen(line));
-    there &= file_exists(folder + L"\\" + names.back());
-  }
-  check(there && !names.empty(),
-        narrow(folder) + "\\order.txt lists " + std::to_string(names.size()) + " pictures, each of them in the folder");
-  return names;
-}
-
 // The listed name that ends with tail, else an empty one.
 std::wstring listed_as(const std::vector<std::wstring>& names, const std::wstring& tail) {
   const auto at = std::find_if(names.begin(), names.end(), [&](const std::wstring& n) { return n.ends_with(tail); });
