@@ -43,10 +43,10 @@ struct Step {
 
 struct Scenario {
   const char* name = "";
-  Clock at;                          // the clock at startup
-  std::vector<std::int32_t> stored;  // a settings file of an earlier run; empty: none
-  std::string time_sep;
-  std::vector<Step> steps;
+  Clock at;                            // the clock at startup
+  std::vector<std::int32_t> stored{};  // a settings file of an earlier run; empty: none
+  std::string time_sep{};
+  std::vector<Step> steps{};
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }

@@ -45,8 +45,26 @@ std::optional<std::string> convert(const char* to, const char* from, const std::
 std::time_t timegm(std::tm* t) { return _mkgmtime(t); }
 void gmtime_r(const std::time_t* tt, std::tm* t) { gmtime_s(t, tt); }
 #else
+// Opening a conversion looks up and loads the system's tables, which costs far more than a short
+// conversion: each direction is opened once a thread and brought back to its initial state before use.
+iconv_t converter(const char* to, const char* from) {
+  struct Open {
+    std::map<std::pair<std::string, std::string>, iconv_t> cds;
+    ~Open() {
+      for (auto& [names, cd] : cds) {
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+      }
+    }
+  };
+  thread_local Open open;
+  const auto [it, added] = open.cds.try_emplace({to, from}, nullptr);
+  if (added) it->second = iconv_open(to, from);
+  if (it->second != reinterpret_cast<iconv_t>(-1)) iconv(it->second, nullptr, nullptr, nullptr, nullptr);
+  return it->second;
+}
+
 std::optional<std::string> convert(const char* to, const char* from, const std::string& in) {
-  iconv_t cd = iconv_open(to, from);
+  iconv_t cd = converter(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   std::string out(in.size() * 4 + 4, '\0');
   char* src = const_cast<char*>(in.data());
@@ -54,7 +72,6 @@ std::optional<std::string> convert(const char* to, const char* from, const std::
   char* dst = out.data();
   std::size_t dst_left = out.size();
   const std::size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
-  iconv_close(cd);
   if (r == static_cast<std::size_t>(-1)) return std::nullopt;
   out.resize(out.size() - dst_left);
   return out;
