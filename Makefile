@@ -1,11 +1,11 @@
 # make test   installs what is missing, builds everything and runs every test (format, native, sanitizers, brief fuzzing)
-# make fuzz   runs each fuzz target for FUZZ_SECONDS; make crash-test, make longrun, make longrun-desk: the longer robustness runs
+# make fuzz   the fuzzing campaign (FUZZ_SECONDS more for each target short of 10 million executions); make crash-test, make longrun, make longrun-desk: the longer robustness runs
 # make run    builds zel_vazu.exe (64-bit) and runs it under Wine in a demo folder
 # make bench  installs the peers, builds the benchmarks and the exe, and times a change against them
 # make dist   builds both exes and writes the release zips with the user guide into dist/
 JOBS ?= $(shell nproc)
 
-.PHONY: test format format-check unit native setup clean windows e2e win32-crash run bench sanitize fuzz fuzz-build fuzz-ci fuzz-merge crash-test \
+.PHONY: test format format-check unit native setup clean windows e2e win32-crash run bench sanitize fuzz fuzz-build fuzz-ci fuzz-merge fuzz-status fuzz-coverage crash-test \
         longrun longrun-desk dist dist-check guide-pictures guide-shot
 
 setup:
@@ -34,14 +34,18 @@ sanitize: setup
 	cmake --build --preset sanitize -j $(JOBS)
 	$(SANITIZER_ENV) ctest --preset sanitize -j $(JOBS) -E crash_safety
 
-# libFuzzer targets, built with clang in build/fuzz (the `fuzz` preset), run by scripts/fuzz:
-# `make fuzz` runs each for FUZZ_SECONDS on a working corpus in build/fuzz/corpus/<target>, begun
-# from the checked-in fuzz/corpus/<target>, with the test pictures as seeds; what it finds goes to
-# build/fuzz/artifacts/<target>/ (keep a crashing input in fuzz/regressions/<target>/ once fixed).
-# `make fuzz-merge` adds to the checked-in corpus, merged to a minimal set, only the inputs that
-# reach code the seeds and the corpus do not. `make fuzz-ci` replays every regression and runs each
+# libFuzzer targets, built with clang in build/fuzz (the `fuzz` preset) over the exe's picture
+# libraries built from the same sources and instrumented (scripts/fuzz-codecs), run by scripts/fuzz.
+# `make fuzz` is the campaign: each target that has not yet run FUZZ_GOAL executions runs FUZZ_SECONDS
+# more, JOBS at a time, on a working corpus in build/fuzz/corpus/<target> begun from the checked-in
+# fuzz/corpus/<target>, with the test pictures as seeds; fuzz/campaign.tsv counts the executions
+# across runs (`make fuzz-status`), and what a run finds goes to build/fuzz/artifacts/<target>/ (keep
+# a crashing input in fuzz/regressions/<target>/ once fixed). `make fuzz-merge` adds to the
+# checked-in corpus, merged to a minimal set, only the inputs that reach code the seeds and the
+# corpus do not. `make fuzz-coverage` reports the lines the seeds and corpora reach, in the
+# program's files and the libraries'. `make fuzz-ci` replays every regression and runs each
 # target for FUZZ_CI_SECONDS on a copy.
-FUZZ_SECONDS ?= 300
+FUZZ_SECONDS ?= 3600
 FUZZ_CI_SECONDS ?= 10
 
 fuzz-build:
@@ -54,6 +58,15 @@ fuzz: fuzz-build
 
 fuzz-merge: fuzz-build
 	scripts/fuzz merge
+
+fuzz-status:
+	scripts/fuzz status
+
+fuzz-coverage:
+	scripts/setup fuzz
+	cmake --preset fuzz-coverage >/dev/null
+	cmake --build --preset fuzz-coverage -j $(JOBS)
+	scripts/fuzz coverage
 
 fuzz-ci: fuzz-build
 	scripts/fuzz ci $(FUZZ_CI_SECONDS)

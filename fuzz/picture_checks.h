@@ -22,8 +22,8 @@ inline void check(bool ok) {
 
 // Decoding at the picture's own size is only tried where that is a sane amount of memory: the
 // limits allow 800 MB, which is the decoders' business to refuse quickly, not the fuzzer's to pay.
-constexpr std::int64_t kOwnSizeLimit = std::int64_t{512} * 512;
-constexpr std::int64_t kDecodeLimit = std::int64_t{1024} * 1024;
+constexpr std::int64_t kOwnSizeLimit = std::int64_t{256} * 256;
+constexpr std::int64_t kDecodeLimit = std::int64_t{512} * 512;
 
 // Holds an opened picture (or none) to the checks above; the fuzz targets' common body.
 inline int check_picture(std::unique_ptr<zel::picture::LoadedPicture> picture) {
@@ -32,19 +32,19 @@ inline int check_picture(std::unique_ptr<zel::picture::LoadedPicture> picture) {
   check(w > 0 && h > 0 && w <= zel::picture::kMaxPictureSide && h <= zel::picture::kMaxPictureSide);
   check(std::int64_t{w} * h <= zel::picture::kMaxPicturePixels);
   const bool small = std::int64_t{w} * h <= kOwnSizeLimit;
-  // Beyond a megapixel a decode costs the fuzzer a hundred times more memory to fill per input; the
-  // memory such sizes take is measured by the unit tests instead.
+  // Beyond a quarter megapixel each decode costs the fuzzer more time and memory than the new paths
+  // it may find are worth; the memory larger sizes take is measured by the unit tests instead.
   if (std::int64_t{w} * h > kDecodeLimit) return 0;
 
   Pixels px;
   px.background = 0x00C88028;  // transparent pixels composed over a margin colour
   const int sizes[][2] = {{1, 1}, {64, 48}};
   for (const auto& s : sizes) {
-    if (picture->decode(s[0], s[1], px)) {
-      check(px.width > 0 && px.height > 0 && px.stride >= px.width * 3);
-      check(px.width <= w && px.height <= h);
-      check(px.rgb.size() >= static_cast<std::size_t>(px.stride) * (px.height - 1) + px.width * 3u);
-    }
+    // Broken data fails every decode alike, and the draws below would only decode it again.
+    if (!picture->decode(s[0], s[1], px)) return 0;
+    check(px.width > 0 && px.height > 0 && px.stride >= px.width * 3);
+    check(px.width <= w && px.height <= h);
+    check(px.rgb.size() >= static_cast<std::size_t>(px.stride) * (px.height - 1) + px.width * 3u);
   }
 
   static Canvas canvas;  // kept from one input to the next, as the program keeps its canvas

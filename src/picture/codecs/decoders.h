@@ -12,6 +12,11 @@
 
 namespace zel::picture::codecs {
 
+enum class Format { none, jpeg, gif, bmp, png, webp };
+
+// The format the first bytes of a file announce; none for anything else.
+Format picture_format(const std::vector<std::uint8_t>& bytes);
+
 // Reads the header of a picture held in memory; nullptr when it is no picture this program shows
 // or its declared size is beyond kMaxPictureSide / kMaxPicturePixels.
 std::unique_ptr<LoadedPicture> open_picture(std::vector<std::uint8_t> bytes);

@@ -1,0 +1,26 @@
+# The picture libraries under the fuzz targets: the exe's libraries built natively by
+# scripts/fuzz-codecs into build/codecs/fuzz (instrumented for the fuzzer and the sanitizers) or
+# build/codecs/coverage (for `make fuzz-coverage`); once, later runs find them there. Sets the same
+# variables as cmake/windows-codecs.cmake, with Debian's zlib.
+if(ZEL_FUZZ_COVERAGE)
+  set(ZEL_FUZZ_CODECS coverage)
+else()
+  set(ZEL_FUZZ_CODECS fuzz)
+endif()
+set(ZEL_CODECS_DIR ${PROJECT_SOURCE_DIR}/build/codecs/${ZEL_FUZZ_CODECS})
+execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/fuzz-codecs ${ZEL_FUZZ_CODECS} RESULT_VARIABLE ZEL_CODECS_RESULT)
+if(NOT ZEL_CODECS_RESULT EQUAL 0)
+  message(FATAL_ERROR "scripts/fuzz-codecs ${ZEL_FUZZ_CODECS} failed (scripts/setup fuzz installs what it needs)")
+endif()
+set(TURBOJPEG_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
+set(JPEG_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
+set(JPEG_LIBRARY "")
+set(GIF_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
+set(TURBOJPEG_LIBRARY ${ZEL_CODECS_DIR}/lib/libturbojpeg.a)
+set(GIF_LIBRARY ${ZEL_CODECS_DIR}/lib/libgif.a)
+set(SPNG_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
+set(SPNG_LIBRARY ${ZEL_CODECS_DIR}/lib/libspng.a)
+set(WEBP_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
+set(WEBP_LIBRARY ${ZEL_CODECS_DIR}/lib/libwebpdecoder.a)
+set(WEBPDEMUX_LIBRARY ${ZEL_CODECS_DIR}/lib/libwebpdemux.a)
+find_library(ZLIB_LIBRARY z REQUIRED)
