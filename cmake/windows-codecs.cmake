@@ -22,17 +22,7 @@ if(ZEL_CODECS_DIR STREQUAL "${PROJECT_SOURCE_DIR}/build/codecs/${ZEL_CODEC_ARCH}
   endif()
 endif()
 
-set(TURBOJPEG_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
-set(JPEG_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
-set(JPEG_LIBRARY "")
-set(GIF_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
-set(TURBOJPEG_LIBRARY ${ZEL_CODECS_DIR}/lib/libturbojpeg.a)
-set(GIF_LIBRARY ${ZEL_CODECS_DIR}/lib/libgif.a)
-set(SPNG_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
-set(SPNG_LIBRARY ${ZEL_CODECS_DIR}/lib/libspng.a)
-set(WEBP_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
-set(WEBP_LIBRARY ${ZEL_CODECS_DIR}/lib/libwebpdecoder.a)
-set(WEBPDEMUX_LIBRARY ${ZEL_CODECS_DIR}/lib/libwebpdemux.a)
+include(${CMAKE_CURRENT_LIST_DIR}/built-codecs.cmake)
 # zlib, under libspng: Debian's build for MinGW-w64 (libz-mingw-w64-dev), static.
 set(ZLIB_LIBRARY ${CMAKE_FIND_ROOT_PATH}/lib/libz.a)
 set(ZEL_CODEC_LICENCES ${ZEL_CODECS_DIR}/licences)

@@ -1,0 +1,14 @@
+# The picture libraries as this project's scripts build them (scripts/windows-codecs,
+# scripts/fuzz-codecs) into ZEL_CODECS_DIR: the headers in include/, the static libraries in lib/. The
+# static TurboJPEG library holds libjpeg's decoder too, whose headers JPEG_INCLUDE_DIR names.
+set(TURBOJPEG_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
+set(JPEG_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
+set(JPEG_LIBRARY "")
+set(GIF_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
+set(TURBOJPEG_LIBRARY ${ZEL_CODECS_DIR}/lib/libturbojpeg.a)
+set(GIF_LIBRARY ${ZEL_CODECS_DIR}/lib/libgif.a)
+set(SPNG_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
+set(SPNG_LIBRARY ${ZEL_CODECS_DIR}/lib/libspng.a)
+set(WEBP_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
+set(WEBP_LIBRARY ${ZEL_CODECS_DIR}/lib/libwebpdecoder.a)
+set(WEBPDEMUX_LIBRARY ${ZEL_CODECS_DIR}/lib/libwebpdemux.a)
