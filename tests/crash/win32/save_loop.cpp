@@ -238,9 +238,19 @@ int drive(int trials, const std::string& folder) {
   int torn = 0, inside_a_save = 0, left_behind = 0;
   Win32Files files;
   for (int t = 0; t < trials; ++t) {
-    ResetEvent(ready.get());
-    KernelHandle child = start_child(L"--loop \"" + widen(folder) + L"\" " + event_name);
-    if (!child || WaitForSingleObject(ready.get(), 60000) != WAIT_OBJECT_0) {
+    // Wine now and then hangs a process at its start: such a child is ended and started again.
+    KernelHandle child;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      ResetEvent(ready.get());
+      child = start_child(L"--loop \"" + widen(folder) + L"\" " + event_name);
+      if (child && WaitForSingleObject(ready.get(), 60000) == WAIT_OBJECT_0) break;
+      if (child) {
+        TerminateProcess(child.get(), 9);
+        WaitForSingleObject(child.get(), INFINITE);
+      }
+      child = KernelHandle();
+    }
+    if (!child) {
       std::printf("FAIL the saving loop did not start (trial %d)\n", t + 1);
       return 1;
     }
