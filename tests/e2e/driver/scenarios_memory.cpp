@@ -39,8 +39,11 @@ void robust_memory(Run& r) {
   if (!start_first(r)) return;
   if (!r.open_dialog()) return;
   const HANDLE process = r.program.pi.hProcess;
-  BOOL wow64 = FALSE;
-  IsWow64Process(process, &wow64);  // a 32-bit exe
+  // The exe's own header says whether it is the 32-bit one: in a 32-bit prefix the process runs
+  // without WOW64, so IsWow64Process cannot tell.
+  DWORD binary_type = 0;
+  const bool exe32 =
+      GetBinaryTypeW((r.program.folder + L"\\zel_vazu.exe").c_str(), &binary_type) && binary_type == SCS_32BIT_BINARY;
   const std::wstring bmp = r.data(L"zel_vazu.bmp");
   // The start showed b_blue.gif: the canvas is there.
   check(eventually([&] { return stamp(bmp).exists; }), "the start showed b_blue.gif");
@@ -53,7 +56,7 @@ void robust_memory(Run& r) {
   for (std::size_t k = 1; k <= names.size(); ++k) {
     const std::wstring& name = names[(1 + k) % names.size()];
     const bool refused =
-        name == L"c_huge_progressive.jpg" || (wow64 && (name == L"g_100mp_prog.jpg" || name == L"h_300mb_file.jpg"));
+        name == L"c_huge_progressive.jpg" || (exe32 && (name == L"g_100mp_prog.jpg" || name == L"h_300mb_file.jpg"));
     const Usage before = memory_usage(process);
     const bool handled = change_now(r) && r.program.running() && !find_message_box(r.pid());
     const Usage after = memory_usage(process);
