@@ -424,12 +424,13 @@ Capture capture_screen(RECT area) {
   return out;
 }
 
-void settle_screen(RECT area, int looks) {
+void settle_screen(RECT area, int looks, const std::function<void()>& before_each_look) {
   RedrawWindow(nullptr, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   Capture last;
   int same = 0;
   eventually(
       [&] {
+        if (before_each_look) before_each_look();
         Capture now = capture_screen(area);
         same = (!now.empty() && now == last) ? same + 1 : 0;
         last = std::move(now);

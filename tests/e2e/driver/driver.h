@@ -151,8 +151,9 @@ RECT whole_screen();
 Capture capture_screen(RECT area = whole_screen());
 // Waits until what the screen shows in the rectangle stays the same over `looks` looks in a row:
 // Wine paints a window shown or uncovered a moment later, so a picture taken at once shows it blank,
-// or a window that went away still there. Pending paints are asked for first.
-void settle_screen(RECT area = whole_screen(), int looks = 3);
+// or a window that went away still there. Pending paints are asked for first; `before_each_look`,
+// when given, runs before every look (to have windows paint again that something painted over).
+void settle_screen(RECT area = whole_screen(), int looks = 3, const std::function<void()>& before_each_look = {});
 // The screen's dots per inch.
 int screen_dpi();
 // The colour the screen shows at (x, y).

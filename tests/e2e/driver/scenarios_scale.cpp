@@ -169,15 +169,19 @@ RECT box_of_colour(const RECT& area, std::uint32_t colour) {
   return box;
 }
 
-// Waits until the windows have painted and what they show stays the same over a few looks.
+// Waits until the windows have painted and what they show stays the same over a few looks. Each
+// look follows a repaint of the windows: the desktop repaints itself after the start's wallpaper
+// change, over the windows too, and on a busy machine that comes late.
 void settle(std::initializer_list<HWND> windows) {
   RECT all{0, 0, 0, 0};
   for (HWND h : windows) {
-    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     const RECT r = rect(h);
     UnionRect(&all, &all, &r);
   }
-  settle_screen(all, 2);
+  settle_screen(all, 2, [&] {
+    for (HWND h : windows)
+      RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  });
 }
 
 // The dialog's controls stand where the layout puts them at a dpi, counted from its client area.
