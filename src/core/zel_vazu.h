@@ -67,10 +67,17 @@ class zel_vazu {
   // Hands the tray the record for PIC's icon with the tip; GetMode is NIM_ADD or NIM_DELETE. The
   // shell's answer: nonzero when it took the record.
   std::int32_t SysTrayIcon(toolkit::PictureHolder& GetPic, const std::string& GetTip, std::int32_t GetMode);
-  void save_txt();   // the memo to its file
+  void save_txt();   // the memo to its file; a failure is told in a box
   void load_txt();   // the memo from its file
   void copy_txt();   // the memo file's automatic backup, at every start
   void copy2_txt();  // today's dated copy of the memo
+  // The memo saved in the background (typing stopped, the memo window lost the focus): only when the
+  // text differs from what its file holds; a failure shows no box, goes to the debug output, and the
+  // next save tries again.
+  void autosave_txt();
+  // The memo window opens: a memo file the start found but could not read is read again, and what it
+  // holds goes into the still empty text box.
+  void reread_memo();
   // Whether the text box may be saved over the memo file: it holds the file's text (or there was no
   // file), or the user wrote something into it. An empty box over a memo that was never loaded, or
   // could not be read, would wipe the memo.
@@ -137,8 +144,21 @@ class zel_vazu {
   bool running_ = false;
   // The memo text box holds the memo file's text: the start got past loading it.
   bool memo_loaded_ = false;
-  // The memo file was there at the start but could not be read.
+  // The memo file was there at the start but could not be read. Until it can be, nothing replaces
+  // it: what the user writes meanwhile is saved to a file of its own (memo_elsewhere_).
   bool memo_unreadable_ = false;
+  // The memo's text as its file (or the file of its own) holds it since the load or the last save:
+  // what a background save compares with.
+  std::string saved_memo_;
+  // The file of its own the memo is saved to while its file cannot be read (chosen at the first such
+  // save), and a message where it went, told once at a save that may show boxes.
+  std::string memo_elsewhere_;
+  std::string memo_news_;
+  bool save_memo(bool quiet);
+  // The memo file could not be read at the start: whether it can be replaced now (it is read again;
+  // a memo in it is first kept whole in a file of its own).
+  bool may_replace_unread_memo();
+  std::string memo_copy_path(const std::string& kind) const;
   // The picture now on the desktop, and the desk it was composed for.
   std::string current_picture_;
   std::vector<platform::Monitor> composed_for_;

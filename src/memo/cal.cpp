@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kKeyReturn = 13;
 constexpr int kKeyT = 84;
+// How long typing must have stopped before the memo is saved: a power cut loses at most this much.
+constexpr int kSaveAfterTypingMs = 3000;
 
 }  // namespace
 
@@ -21,6 +23,7 @@ cal::cal(zel_vazu& main) : main_(main) {
   window.add(Command2);
   window.add(Command3);
   window.add(Command1);
+  window.add(Timer1);
 
   Text1.set_bounds({120, 0, 5775, 7455});
   Text1.multi_line = true;
@@ -41,6 +44,10 @@ cal::cal(zel_vazu& main) : main_(main) {
   Command2.on_click = [this] { Command2_Click(); };
   Command3.on_click = [this] { Command3_Click(); };
   Text1.on_key_down = [this](int key, int shift) { return Text1_KeyDown(key, shift); };
+  Text1.on_change = [this] { Text1_Change(); };
+  Timer1.set_interval(kSaveAfterTypingMs);
+  Timer1.on_tick = [this] { Timer1_Timer(); };
+  window.on_deactivate = [this] { window_Deactivate(); };
 }
 
 void cal::place() {
@@ -61,6 +68,7 @@ static std::string greeting(platform::Platform& sys) {
 }
 
 void cal::open() {
+  main_.reread_memo();
   window.set_caption(greeting(main_.sys));
   window.show();
   Text1.set_focus();
@@ -70,6 +78,7 @@ void cal::open_from_tray() {
   // The user's double-click on the tray icon lets the program take the foreground, so that typing
   // goes into the text: taken before showing, as for the dialog.
   main_.sys.calls().SetForegroundWindow(window.handle());
+  main_.reread_memo();
   place();
   window.set_caption(greeting(main_.sys));
   main_.sys.calls().SetWindowPos(window.handle(), platform::HWND_TOPMOST, 0, 0, 0, 0,
@@ -80,6 +89,7 @@ void cal::open_from_tray() {
 }
 
 void cal::Command1_Click() {
+  Timer1.set_enabled(false);
   if (main_.may_save_memo()) main_.save_txt();
   window.hide();
 }
@@ -99,6 +109,21 @@ bool cal::Text1_KeyDown(int key, int shift) {
     return true;
   }
   return false;
+}
+
+void cal::Text1_Change() {
+  Timer1.set_enabled(false);
+  Timer1.set_enabled(true);
+}
+
+void cal::Timer1_Timer() {
+  Timer1.set_enabled(false);
+  main_.autosave_txt();
+}
+
+void cal::window_Deactivate() {
+  Timer1.set_enabled(false);
+  main_.autosave_txt();
 }
 
 }  // namespace zel

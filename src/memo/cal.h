@@ -1,4 +1,5 @@
-// The memo window: one multi-line text, the date stamp, the dated copy and the close button.
+// The memo window: one multi-line text, the date stamp, the dated copy and the close button; what is
+// typed is saved a few seconds after typing stops, and when the window loses the focus.
 #pragma once
 
 #include "toolkit/controls.h"
@@ -26,6 +27,7 @@ class cal {
   toolkit::Button Command2{"Command2"};  // "今日のバックアップ": today's dated copy of the memo
   toolkit::Button Command3{"Command3"};  // "Today": today's date stamped at the caret
   toolkit::Button Command1{"Command1"};  // "閉じる": save the memo and hide the window
+  toolkit::Timer Timer1{"Timer1"};       // the memo saved a few seconds after typing stops
 
   void Command1_Click();  // save and hide
   void Command2_Click();  // the dated copy
@@ -33,6 +35,11 @@ class cal {
   // Ctrl+T puts today's date on the clipboard, Ctrl+Return closes as "閉じる" does; true when the
   // text box must not handle the key itself.
   bool Text1_KeyDown(int key, int shift);
+  // Every change of the text starts the wait for the background save again; the window losing the
+  // focus saves at once.
+  void Text1_Change();
+  void Timer1_Timer();
+  void window_Deactivate();
 
  private:
   zel_vazu& main_;

@@ -148,6 +148,9 @@ class Platform {
   // Ends the program at once: all windows go, no further handler runs.
   virtual void end_program() = 0;
 
+  // One line in the debug output, where a failure the program goes on after without a box is told.
+  virtual void debug_line(const std::string&) {}
+
  protected:
   virtual void realize_window(toolkit::Window& window, WindowRole role) = 0;
   // A backend calls this before it delivers the session's end to the main window.

@@ -188,10 +188,12 @@ const std::string& TextBox::text() const {
 
 void TextBox::set_text(const std::string& t) {
   pull();
+  const bool changed = text_ != t;
   text_ = t;
   sel_start_ = 0;
   sel_length_ = 0;
   notify(Prop::Caption);
+  if (changed && on_change) on_change();
 }
 
 int TextBox::sel_start() const {
@@ -221,13 +223,17 @@ void TextBox::replace_selection(const std::string& t) {
   sel_length_ = 0;
   notify(Prop::Caption);
   notify(Prop::Selection);
+  if ((to != from || !t.empty()) && on_change) on_change();
 }
 
 void TextBox::user_edit(const std::string& t, int sel_start, int sel_length) {
+  // A peer reports the box's text and selection whenever asked, changed or not.
+  const bool changed = text_ != t;
   text_ = t;
   const int n = text::utf8::length(text_);
   sel_start_ = std::clamp(sel_start, 0, n);
   sel_length_ = std::clamp(sel_length, 0, n - sel_start_);
+  if (changed && on_change) on_change();
 }
 
 void PictureHolder::set_back_color(std::uint32_t c) {

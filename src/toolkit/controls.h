@@ -188,9 +188,16 @@ class Window : public Control {
     if (on_shell_restarted) on_shell_restarted();
   }
 
+  // The window stops being the active one (the user went to another window or program, or it was
+  // hidden while active).
+  std::function<void()> on_deactivate;
+
   // Input from the peer.
   void user_close();
   void user_focus(Control* c) { focused_ = c; }
+  void user_deactivate() {
+    if (on_deactivate) on_deactivate();
+  }
 
   // The desk's monitors changed (one added or removed, a resolution, the primary moved): the
   // backend tells the main window, as the system tells it.
@@ -319,6 +326,8 @@ class TextBox : public Control {
 
   // Key-down, before the box's own handling of the key. Return true to keep the key from the box.
   std::function<bool(int key, int shift)> on_key_down;
+  // The text changed, by the user or from code.
+  std::function<void()> on_change;
 
   // Input from the peer.
   void user_edit(const std::string& t, int sel_start, int sel_length);

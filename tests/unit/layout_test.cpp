@@ -37,6 +37,7 @@ void expect_laid_out(const Window& w) {
   const Bounds& outer = w.bounds();
   std::vector<const Control*> top_level;
   for (const Control* c : w.controls()) {
+    if (c->kind() == Kind::Timer) continue;  // a timer has no place on the screen
     SCOPED_TRACE(c->name());
     const Bounds& b = c->bounds();
     EXPECT_GT(b.width, 0);

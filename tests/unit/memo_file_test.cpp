@@ -1,5 +1,6 @@
 // The memo file, the automatic backup at start, loading, saving and the dated copies.
 #include <algorithm>
+#include <filesystem>
 
 #include "harness.h"
 #include "memo/memo_record.h"
@@ -36,6 +37,24 @@ class MemoFileTest : public ProgramTest {
       EXPECT_EQ(m.caption, "zel_vazu") << m.text;
     }
   }
+  // The bytes of the files of their own ("zeltxt_old..." or "zeltxt_new...") that the data folder
+  // holds, by name.
+  std::vector<std::string> memos_kept(const std::string& kind) const {
+    std::vector<std::string> names, texts;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path() / "zel")) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("zeltxt" + kind, 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const auto& n : names) texts.push_back(file(n));
+    return texts;
+  }
+  void remove_copies() {
+    for (const auto& e : std::filesystem::directory_iterator(folder.path() / "zel")) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("zeltxt_old", 0) == 0 || name.rfind("zeltxt_new", 0) == 0) std::filesystem::remove(e.path());
+    }
+  }
   // Quits, and starts a new run of the program on the same folder.
   zel_vazu& restart() {
     app->unload();
@@ -70,12 +89,77 @@ TEST_F(MemoFileTest, AMemoThatCouldNotBeReadIsNotSavedOverUnlessTheUserWritesOne
     if (c.close_window) z.memo.Command1.user_click();
     app->unload();
     if (c.typed) {
+      // The file could be read again by the time of the save: the memo in it was kept first.
       EXPECT_EQ(memo_record::decode(sys, read_bytes(data("zeltxt.dat"))), "新しいメモ");
+      EXPECT_EQ(memos_kept("_old"), (std::vector<std::string>{memo}));
     } else {
       EXPECT_EQ(file("zeltxt.dat"), memo);
     }
+    remove_copies();
     sys.messages.clear();
     sys.ended = false;
+  }
+}
+
+// The memo file is held by another program while the start reads it (a sync client, a scanner at
+// sign-in): whichever of the reads fails, and whether the file can be read again when the memo window
+// opens, at the save, or not at all in this run, neither the memo in it nor the line the user then
+// writes is lost, and the user is told once where a file of its own holds one of them.
+TEST_F(MemoFileTest, AMemoTheStartCouldNotReadIsNeverReplacedBlind) {
+  using platform::memory::FileCall;
+  const std::string path = folder.str() + "\\zel\\zeltxt.dat";
+  enum class Again { AtTheOpening, AtTheSave, Never };
+  for (const FileCall failing : {FileCall::Open, FileCall::Stat, FileCall::Read}) {
+    for (const Again again : {Again::AtTheOpening, Again::AtTheSave, Again::Never}) {
+      SCOPED_TRACE(testing::Message() << "call " << static_cast<int>(failing) << ", again " << static_cast<int>(again));
+      memo_file("\"v2\"\r\n");
+      write_bytes(data("zeltxt_backup.txt"), bytes_of("\"v1\"\r\n"));
+      bool held = true;
+      sys.posix_files().fault = [&](FileCall call, const std::string& p) {
+        return held && call == failing && p == path ? EBUSY : 0;
+      };
+      auto& z = start();
+      EXPECT_EQ(message_texts(), (std::vector<std::string>{kBackupFailed, kLoadFailed}));
+      EXPECT_FALSE(z.memo.window.visible());
+      sys.messages.clear();
+
+      if (again == Again::AtTheOpening) held = false;
+      z.memo.open();
+      EXPECT_EQ(z.memo.Text1.text(), again == Again::AtTheOpening ? "v2" : "");
+      z.memo.Text1.user_edit(z.memo.Text1.text() + "新しい行", 0, 0);
+      z.memo.Timer1.user_tick();  // a background save tells nothing yet
+      EXPECT_TRUE(sys.messages.empty());
+      if (again == Again::AtTheSave) held = false;
+      z.memo.Command1.user_click();
+      app->unload();
+      held = false;
+
+      const std::string memo = memo_record::decode(sys, read_bytes(data("zeltxt.dat"))).value_or("?");
+      switch (again) {
+        case Again::AtTheOpening:
+          EXPECT_EQ(memo, "v2新しい行");
+          EXPECT_TRUE(sys.messages.empty());
+          break;
+        case Again::AtTheSave:
+          EXPECT_EQ(memo, "新しい行");
+          EXPECT_EQ(memos_kept("_old"), (std::vector<std::string>{"\"v2\"\r\n"}));
+          ASSERT_EQ(sys.messages.size(), 1u);
+          EXPECT_NE(sys.messages[0].text.find("zeltxt_old261212_093015.txt"), std::string::npos);
+          break;
+        case Again::Never:
+          EXPECT_EQ(file("zeltxt.dat"), "\"v2\"\r\n");
+          EXPECT_EQ(memos_kept("_new"), (std::vector<std::string>{string_of(memo_record::encode(sys, "新しい行"))}));
+          ASSERT_EQ(sys.messages.size(), 1u);  // at the close; the quit's save goes there silently
+          EXPECT_NE(sys.messages[0].text.find("zeltxt_new261212_093015.txt"), std::string::npos);
+          break;
+      }
+      EXPECT_EQ(file("zeltxt_backup.txt"), "\"v1\"\r\n");
+      expect_all_ok_boxes();
+      remove_copies();
+      sys.messages.clear();
+      sys.ended = false;
+      sys.posix_files().fault = nullptr;
+    }
   }
 }
 

@@ -1,5 +1,8 @@
 // The memo window: its layout, its two ways of opening, closing, the date stamp and the keys.
+#include <functional>
+
 #include "harness.h"
+#include "memo/memo_record.h"
 
 namespace zel::test {
 namespace {
@@ -15,6 +18,8 @@ class MemoWindowTest : public ProgramTest {
     const auto b = read_bytes(data("zeltxt.dat"));
     return {b.begin(), b.end()};
   }
+  // The memo as the file holds it, in UTF-8.
+  std::string memo_text() { return memo_record::decode(sys, read_bytes(data("zeltxt.dat"))).value_or("?"); }
 };
 
 TEST_F(MemoWindowTest, TextsStyleAndTheButtonsBelowTheText) {
@@ -42,11 +47,12 @@ TEST_F(MemoWindowTest, TextsStyleAndTheButtonsBelowTheText) {
       {&m.Command2, "今日のバックアップ", "メモのバックアップをzel_vazuのフォルダに取ります。"},
       {&m.Command3, "Today", "ｃｔｒｌ+T でクリップボードに日付のみ転送…"},
       {&m.Command1, "閉じる", "ｃｔｒｌ+Retrun"},
+      {&m.Timer1, "", ""},
   };
   EXPECT_EQ(m.window.controls().size(), std::size(cases));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.control->name());
-    if (c.control != &m.Text1) {
+    if (c.control->kind() == toolkit::Kind::Button) {
       EXPECT_EQ(c.control->caption(), c.caption);
       EXPECT_GE(c.control->bounds().top, m.Text1.bounds().top + m.Text1.bounds().height);  // below the text
     }
@@ -254,6 +260,105 @@ TEST_F(MemoWindowTest, TheDatedCopyButtonWritesTodaysCopy) {
   const auto b = read_bytes(data("zeltxt261212.txt"));
   EXPECT_EQ(std::string(b.begin(), b.end()), "\"copy me\"\r\n");
   EXPECT_EQ(memo_file(), "\"\"\r\n");  // the memo file is not saved by it
+}
+
+// What is typed is saved a few seconds after typing stops, and when the window loses the focus to
+// another of the program's windows or to another program; once saved, neither saves again until the
+// text changes.
+TEST_F(MemoWindowTest, TypingIsSavedWhenItStopsAndWhenTheWindowLosesTheFocus) {
+  struct Case {
+    const char* why;
+    std::function<void(zel_vazu&)> moment;
+  };
+  const Case cases[] = {
+      {"typing stopped", [](zel_vazu& z) { z.memo.Timer1.user_tick(); }},
+      {"another program taken to", [this](zel_vazu&) { sys.switch_to_other_program(); }},
+      {"the dialog taken to",
+       [](zel_vazu& z) {
+         z.form1.window.show();
+         z.form1.Command1.set_focus();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    write_bytes(data("zeltxt.dat"), {'"', '"', '\r', '\n'});
+    auto& z = start();
+    z.memo.open();
+    EXPECT_FALSE(z.memo.Timer1.enabled());
+    const int writes = sys.posix_files().writes;
+
+    z.memo.Text1.user_edit("買い物", 3, 0);
+    ASSERT_TRUE(z.memo.Timer1.enabled());
+    EXPECT_GT(z.memo.Timer1.interval(), 0);
+    EXPECT_LE(z.memo.Timer1.interval(), 5000);
+    EXPECT_EQ(memo_file(), "\"\"\r\n");  // not yet
+    c.moment(z);
+    EXPECT_EQ(memo_text(), "買い物");
+    EXPECT_EQ(sys.posix_files().writes, writes + 1);
+    EXPECT_FALSE(z.memo.Timer1.enabled());
+
+    // Nothing changed since: neither the timer nor a loss of the focus writes again.
+    z.memo.Timer1.set_enabled(true);
+    z.memo.Timer1.user_tick();
+    z.memo.window.user_deactivate();
+    EXPECT_EQ(sys.posix_files().writes, writes + 1);
+    EXPECT_TRUE(sys.messages.empty());
+    app.reset();
+  }
+}
+
+TEST_F(MemoWindowTest, EveryKeystrokeStartsTheWaitAgainAndTheStampCountsAsTyping) {
+  auto& z = start();
+  z.memo.open();
+  z.memo.Text1.user_edit("a", 1, 0);
+  z.memo.Timer1.set_enabled(false);  // as if the wait was running; the next change starts it anew
+  z.memo.Text1.user_edit("ab", 2, 0);
+  EXPECT_TRUE(z.memo.Timer1.enabled());
+  z.memo.Timer1.user_tick();
+  z.memo.Command3.user_click();  // ★yy_mm_dd at the caret
+  EXPECT_TRUE(z.memo.Timer1.enabled());
+  z.memo.Timer1.user_tick();
+  EXPECT_EQ(memo_text(), "ab★26_12_12");
+}
+
+// A background save that fails shows no box while the user types: the debug output has it, the file
+// keeps the last saved memo, and the next save tries again. Closing the window still tells of its
+// own failure.
+TEST_F(MemoWindowTest, AFailedBackgroundSaveShowsNoBoxAndIsTriedAgain) {
+  auto& z = start();
+  z.memo.open();
+  z.memo.Text1.user_edit("一行目", 3, 0);
+  sys.posix_files().fail_writes = true;
+  z.memo.Timer1.user_tick();
+  z.memo.window.user_deactivate();
+  EXPECT_TRUE(sys.messages.empty());
+  EXPECT_EQ(sys.debug_output.size(), 2u);
+  EXPECT_EQ(memo_file(), "\"\"\r\n");
+
+  sys.posix_files().fail_writes = false;
+  z.memo.window.user_deactivate();  // no new keystroke: the text still differs from the file's
+  EXPECT_EQ(memo_text(), "一行目");
+
+  z.memo.Text1.user_edit("一行目と二行目", 7, 0);
+  sys.posix_files().fail_writes = true;
+  z.memo.Command1.user_click();
+  EXPECT_EQ(message_texts(),
+            (std::vector<std::string>{"メモのセーブに失敗しました\r\nバックアップファイルを確認してください"}));
+  EXPECT_EQ(memo_text(), "一行目");
+}
+
+// Killed without closing or quitting, the program leaves the memo as it was a few seconds after the
+// last keystroke: the next start loads it.
+TEST_F(MemoWindowTest, AMemoSavedInTheBackgroundSurvivesAKill) {
+  auto& z = start();
+  z.memo.open();
+  z.memo.Text1.user_edit("電池が切れる前", 7, 0);
+  z.memo.Timer1.user_tick();
+  app.reset();  // no quit: the process is gone
+  sys.messages.clear();
+  auto& again = start();
+  EXPECT_EQ(again.memo.Text1.text(), "電池が切れる前");
+  EXPECT_TRUE(again.memo.window.visible());
 }
 
 }  // namespace

@@ -288,7 +288,11 @@ TEST_F(EnvironmentTest, AMemoFileThatIsAFolder) {
   sys.messages.clear();
   z.memo.Text1.set_text("typed");
   quit(z);
-  EXPECT_EQ(message_texts(), (std::vector<std::string>{kMemoSaveFailed}));
+  // The memo file is there but cannot be read: what was typed goes to a file of its own.
+  const std::string own = folder.str() + "\\zel\\zeltxt_new261212_093015.txt";
+  EXPECT_EQ(message_texts(),
+            (std::vector<std::string>{"メモのファイルが読めないため\r\nメモを次のファイルに保存しました\r\n" + own}));
+  EXPECT_EQ(text_of(data("zeltxt_new261212_093015.txt")), "\"typed\"\r\n");
   EXPECT_TRUE(fs::is_directory(data("zeltxt.dat") / "inside"));
   EXPECT_TRUE(leftovers(folder.path() / "zel").empty());
 }

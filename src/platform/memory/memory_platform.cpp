@@ -178,8 +178,14 @@ std::uint32_t MemoryCalls::SetFocus(std::uint32_t hWnd) {
 
 bool MemoryCalls::take_focus(std::uint32_t hwnd) {
   if (focusable && !focusable(hwnd)) return false;
-  focused_ = hwnd;
+  move_focus(hwnd);
   return true;
+}
+
+void MemoryCalls::move_focus(std::uint32_t to) {
+  const std::uint32_t from = focused_;
+  focused_ = to;
+  if (from != to && focus_moved) focus_moved(from, to);
 }
 
 std::int32_t MemoryCalls::SetForegroundWindow(std::uint32_t hWnd) {
@@ -248,6 +254,11 @@ MemoryPlatform::MemoryPlatform(std::string program_folder) : folder_(std::move(p
   calls_.focusable = [this](std::uint32_t h) {
     const Control* c = by_handle(h);
     return !c || c->window()->visible();
+  };
+  calls_.focus_moved = [this](std::uint32_t from, std::uint32_t to) {
+    const Control* was = by_handle(from);
+    const Control* now = by_handle(to);
+    if (was && (!now || now->window() != was->window())) was->window()->user_deactivate();
   };
 }
 

@@ -148,8 +148,10 @@ class MemoryCalls : public SystemCalls {
   // The focus given through a control's peer rather than by a call of the program; false, and the
   // focus where it was, when refused.
   bool take_focus(std::uint32_t hwnd);
-  // The window holding the focus was hidden: the focus goes with it.
-  void drop_focus() { focused_ = 0; }
+  // The window holding the focus was hidden, or the user went to another program: the focus goes.
+  void drop_focus() { move_focus(0); }
+  // Told of every move of the focus, from one handle to another (0: none).
+  std::function<void(std::uint32_t from, std::uint32_t to)> focus_moved;
   // A window or control is gone: so is the focus or the foreground it held.
   void forget(std::uint32_t hwnd) {
     if (focused_ == hwnd) focused_ = 0;
@@ -171,6 +173,7 @@ class MemoryCalls : public SystemCalls {
 
  private:
   std::map<std::pair<std::uint32_t, std::uint32_t>, NotifyIconDataA> tray_icons_;  // by window and number
+  void move_focus(std::uint32_t to);
   std::set<std::uint32_t> topmost_;
   std::uint32_t focused_ = 0;
   std::uint32_t foreground_ = 0;
@@ -213,6 +216,7 @@ class MemoryPlatform : public Platform {
   Files& files() override { return other_files_ ? *other_files_ : files_; }
   SystemCalls& calls() override { return calls_; }
   void end_program() override { ended = true; }
+  void debug_line(const std::string& text) override { debug_output.push_back(text); }
 
   // Scripted facts.
   Size screen{1920, 1080};
@@ -271,6 +275,7 @@ class MemoryPlatform : public Platform {
   std::vector<std::string> pictures_loaded;
   std::vector<Size> decodes;  // the size each decoding of a loaded picture was asked for
   bool ended = false;
+  std::vector<std::string> debug_output;
   std::vector<toolkit::Window*> realized;
   toolkit::Window* main_window = nullptr;  // the one realized as WindowRole::Main
 
@@ -293,6 +298,8 @@ class MemoryPlatform : public Platform {
   // The control of a realized window whose handle has the focus; nullptr when a window itself or
   // nothing has it.
   toolkit::Control* focused_control() const;
+  // The user clicks into another program: the window that held the focus is no longer active.
+  void switch_to_other_program() { calls_.drop_focus(); }
 
  protected:
   void realize_window(toolkit::Window& window, WindowRole role) override;
@@ -307,7 +314,8 @@ class MemoryPlatform : public Platform {
   toolkit::Window* live_main_window() const;
   // The rules a peer brings to the system: a hidden window drops the focus, a hidden one cannot take
   // it, and an option button that is not selected takes it as a click (as Windows sends BN_CLICKED
-  // to the parent of a radio button that gains the focus unselected).
+  // to the parent of a radio button that gains the focus unselected). A window whose focus goes
+  // elsewhere than to itself or its controls is deactivated.
   void visibility_changed(const toolkit::Window& w);
   void focus(toolkit::Control& c);
   // The control of a realized window (or the window) with this handle, while its peer lasts;

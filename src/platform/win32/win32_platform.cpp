@@ -368,6 +368,10 @@ void Win32Platform::end_session(Window& main) {
   main.system_session_end();
 }
 
+void Win32Platform::debug_line(const std::string& text) {
+  OutputDebugStringW((L"zel_vazu: " + widen(text) + L"\n").c_str());
+}
+
 void Win32Platform::report_unshown(const std::string& text) {
   // Nobody is there to read a box while the session ends; a debugger or a log of debug output can.
   OutputDebugStringW((L"zel_vazu: not shown, the session was ending: " + widen(text) + L"\n").c_str());

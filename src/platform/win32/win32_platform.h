@@ -127,6 +127,7 @@ class Win32Platform : public Platform {
   Files& files() override { return files_; }
   SystemCalls& calls() override { return calls_; }
   void end_program() override;
+  void debug_line(const std::string& text) override;
 
   // Runs the message loop until end_program; returns the exit code.
   int run();

@@ -316,6 +316,9 @@ LRESULT WindowPeer::handle_message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS:
       if (return_focus()) return 0;
       break;
+    case WM_ACTIVATE:
+      if (LOWORD(wp) == WA_INACTIVE) window_.user_deactivate();
+      break;
     case WM_CLOSE:
       window_.user_close();
       return 0;

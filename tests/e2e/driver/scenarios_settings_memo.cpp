@@ -562,8 +562,46 @@ Today todays_backup(Run& r, const std::string& body) {
       },
       10000);
   check(copied, "今日のバックアップ writes the text to zeltxt<yymmdd>.txt (" + shown(read_file(dated)) + ")");
-  check(!file_exists(r.data(L"zeltxt.dat")), "the memo itself is not saved by it");
   return when;
+}
+
+// A few seconds after the typing stops the memo is in its file, the window still open.
+void saved_while_open(Run& r, const std::string& body) {
+  const bool saved = eventually([&] { return read_file(r.data(L"zeltxt.dat")) == record(body); }, 10000);
+  check(saved, "a few seconds after the typing the memo is saved (" + shown(read_file(r.data(L"zeltxt.dat"))) + ")");
+  check(visible(r.memo), "with the memo window still open");
+}
+
+// Typed into the open memo, then the program is killed (a power cut, a crash): no close, no quit. The
+// next start shows what was typed.
+void typing_survives_a_kill(Run& r, const std::string& body) {
+  if (!restart(r) || !r.find_windows()) return;
+  if (!expect([&] { return visible(r.memo) && text(r.mem("Text1")) == body; },
+              [&] { return "the memo opens with its text (" + text(r.mem("Text1")) + ")"; }))
+    return;
+  HWND text1 = r.mem("Text1");
+  if (!memo_takes_keys(r)) return;
+  // The caret to the end, as Ctrl+End puts it, before the typing.
+  const int end = static_cast<int>(widen(text(text1)).size());
+  press({VK_CONTROL}, VK_END);
+  check(eventually([&] {
+          DWORD_PTR sel = 0;
+          SendMessageTimeoutW(text1, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &sel);
+          return static_cast<int>(LOWORD(sel)) == end && static_cast<int>(HIWORD(sel)) == end;
+        }),
+        "Ctrl+End puts the caret at the end of the text");
+  type_chars(text1, "\r停電の前");
+  const std::string typed = body + "\r\n停電の前";
+  expect([&] { return text(text1) == typed; },
+         [&] { return "a line typed at the end of the memo (" + text(text1) + ")"; });
+  saved_while_open(r, typed);
+  check(TerminateProcess(r.program.pi.hProcess, 1) != 0, "the program is killed");
+  r.program.wait_exit();
+  if (!restart(r) || !r.find_windows()) return;
+  expect(
+      [&] { return visible(r.memo) && text(r.mem("Text1")) == typed; },
+      [&] { return "the next start shows the memo as it was typed before the kill (" + text(r.mem("Text1")) + ")"; });
+  r.quit(false);
 }
 
 // Ctrl+Enter: closes and saves, and adds no line break of its own.
@@ -614,8 +652,10 @@ void memo(Run& r) {
   check_both_windows_shown(r);
   const std::string body = type_into_the_memo(r);
   const Today when = todays_backup(r, body);
+  saved_while_open(r, body);
   close_with_ctrl_enter_and_quit(r, body);
   restart_with_the_memo(r, body, when);
+  typing_survives_a_kill(r, "\r\n" + body);
 }
 
 // The memo files are code page 932 on a system whose own code page is not (the layout runs Wine
