@@ -53,14 +53,27 @@ cal::cal(zel_vazu& main) : main_(main) {
 void cal::place() {
   const toolkit::Scale scale(main_.sys.screen_dpi());
   const platform::Size screen = main_.sys.screen_pixels();
+  const PixelRect area = main_.sys.work_area();
   // left = screen width - (Wm + Wm / 8), top = screen height - (Hm + Hd + Hd / 4), in twips: the
   // right edge Wm / 8 from the screen's right edge, the bottom edge on the top edge of the dialog's
   // place. That edge is taken from the dialog's own place: where the system made the dialog taller
   // than laid out it is higher by as much, and so is this window; otherwise the dialog, topmost once
   // opened from the tray, would cover this window's buttons, or this window the dialog's caption.
+  const PixelRect dialog = main_.form1.place_rect();
   const int right = screen.width - scale.pixels(window.bounds().width, 8);
-  const int bottom = main_.form1.place_rect().top;
-  move_to(window, scale, corner_rect(window, scale, right, bottom, main_.sys.work_area()));
+  PixelRect place = corner_rect(window, scale, right, dialog.top, area);
+  // In a work area too low for this window above the dialog (a laptop's screen at 125 % and more)
+  // the two windows would lie on each other, the buttons of one under the other. This window then
+  // stands beside the dialog, to its left, its bottom edge level with the dialog's (moved up as far
+  // as the work area's top needs): every screen leaves room there at the scales Windows offers it.
+  // A work area too narrow for that as well (800 x 600) has no place apart from the dialog: this
+  // window stands in its top-left corner, where it reaches over the dialog's top-left corner only,
+  // its caption and its labels, clear of its buttons.
+  if (place.bottom > dialog.top) {
+    place = corner_rect(window, scale, dialog.left, dialog.bottom, area);
+    if (place.right > dialog.left) place = corner_rect(window, scale, area.left, area.top, area);
+  }
+  move_to(window, scale, place);
 }
 
 static std::string greeting(platform::Platform& sys) {
@@ -70,6 +83,10 @@ static std::string greeting(platform::Platform& sys) {
 void cal::open() {
   main_.reread_memo();
   window.set_caption(greeting(main_.sys));
+  // In front of every window, the dialog included (topmost once opened from the tray, and the memo
+  // button is on it): raised as the tray's double-click raises it, without the foreground.
+  main_.sys.calls().SetWindowPos(window.handle(), platform::HWND_TOPMOST, 0, 0, 0, 0,
+                                 platform::SWP_NOSIZE | platform::SWP_NOMOVE | platform::SWP_SHOWWINDOW);
   window.show();
   Text1.set_focus();
 }

@@ -12,11 +12,12 @@ class cal {
  public:
   explicit cal(zel_vazu& main);
 
-  // Places the window directly above the dialog's place (twips).
+  // Places the window directly above the dialog's place, or to its left where the work area is too
+  // low for that: never on the dialog.
   void place();
-  // Opening from the dialog's memo button and at startup.
+  // Opening from the dialog's memo button and at startup: in front of the dialog.
   void open();
-  // Opening from the tray's left double-click.
+  // Opening from the tray's left double-click: placed again, in front, in the foreground.
   void open_from_tray();
 
   // The controls, each named by its kind and a number (Text1, Command1): the name gives the control

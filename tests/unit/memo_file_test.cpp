@@ -207,11 +207,15 @@ TEST_F(MemoFileTest, ANonEmptyMemoOpensTheWindowAtStart) {
   EXPECT_TRUE(z.memo.window.visible());
   EXPECT_EQ(z.memo.window.caption(), "今日は31.04.09です");
   EXPECT_EQ(z.memo.window.focused(), &z.memo.Text1);
-  // The start path neither raises the window nor calls SetFocus; the text has the focus.
-  EXPECT_FALSE(sys.memory_calls().is_topmost(z.memo.window.handle()));
+  // The start path raises the window, topmost as from the tray, without moving it there; it neither
+  // takes the foreground (no click of the user's gave it) nor calls SetFocus; the text has the focus.
+  EXPECT_TRUE(sys.memory_calls().is_topmost(z.memo.window.handle()));
+  ASSERT_EQ(sys.memory_calls().window_pos.size(), 1u);
+  EXPECT_EQ(sys.memory_calls().window_pos[0].hwnd, z.memo.window.handle());
+  EXPECT_EQ(sys.memory_calls().window_pos[0].flags, 0x43u);
+  EXPECT_TRUE(sys.memory_calls().foreground_calls.empty());
   EXPECT_TRUE(sys.memory_calls().focus.empty());
   EXPECT_EQ(sys.memory_calls().focused(), z.memo.Text1.handle());
-  EXPECT_TRUE(sys.memory_calls().window_pos.empty());
 }
 
 // Texts as the box holds them (UTF-8, CR LF) go out at quitting and come back at the next start

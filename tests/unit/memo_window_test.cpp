@@ -1,5 +1,6 @@
 // The memo window: its layout, its two ways of opening, closing, the date stamp and the keys.
 #include <functional>
+#include <tuple>
 
 #include "harness.h"
 #include "memo/memo_record.h"
@@ -83,20 +84,37 @@ TEST_F(MemoWindowTest, StandsOnTheDialogsTopEdgeWhereTheDialogWasMadeTaller) {
   EXPECT_EQ(z.memo.window.bounds().left, 572 * 15);
 }
 
-TEST_F(MemoWindowTest, OpeningFromTheDialogSetsTheCaptionShowsAndFocusesTheText) {
+// The dialog, opened from the tray, is topmost; the memo window opened from its button comes in front
+// of it, so that the dialog covers none of its buttons.
+TEST_F(MemoWindowTest, OpeningFromTheDialogSetsTheCaptionShowsAndRaisesItInFront) {
   sys.date_sep = "-";
   auto& z = start();
   EXPECT_EQ(z.memo.window.caption(), "メモ");  // never opened yet
+  sys.tray_mouse(0x204);
+  ASSERT_TRUE(sys.memory_calls().in_front_of(z.form1.window.handle(), z.memo.window.handle()));
   z.memo.window.move(10, 20);
   sys.memory_calls().log.clear();
   z.form1.Command5.user_click();
   EXPECT_TRUE(z.memo.window.visible());
   EXPECT_EQ(z.memo.window.caption(), "今日は26-12-12です");
   EXPECT_EQ(z.memo.window.focused(), &z.memo.Text1);
-  // Not placed again, not raised.
+  EXPECT_EQ(sys.memory_calls().focused(), z.memo.Text1.handle());
+  // Not placed again; topmost, in front of the dialog, raised without being moved or sized there, and
+  // nothing more: the user's click on the dialog's button gave the program the foreground already.
   EXPECT_EQ(z.memo.window.bounds().left, 10);
   EXPECT_EQ(z.memo.window.bounds().top, 20);
-  EXPECT_TRUE(sys.memory_calls().log.empty());
+  EXPECT_TRUE(sys.memory_calls().is_topmost(z.memo.window.handle()));
+  EXPECT_TRUE(sys.memory_calls().is_topmost(z.form1.window.handle()));
+  EXPECT_TRUE(sys.memory_calls().in_front_of(z.memo.window.handle(), z.form1.window.handle()));
+  EXPECT_EQ(sys.memory_calls().log, std::vector<std::string>{"SetWindowPos"});
+  const auto& pos = sys.memory_calls().window_pos.back();
+  EXPECT_EQ(pos.hwnd, z.memo.window.handle());
+  EXPECT_EQ(std::tie(pos.x, pos.y, pos.cx, pos.cy, pos.flags), std::tuple(0, 0, 0, 0, 0x43u));
+  // Opened again while open, after the dialog came in front once more (its tray press): in front again.
+  sys.tray_mouse(0x204);
+  ASSERT_TRUE(sys.memory_calls().in_front_of(z.form1.window.handle(), z.memo.window.handle()));
+  z.form1.Command5.user_click();
+  EXPECT_TRUE(sys.memory_calls().in_front_of(z.memo.window.handle(), z.form1.window.handle()));
 }
 
 TEST_F(MemoWindowTest, OpeningFromTheTrayPlacesRaisesAndFocuses) {

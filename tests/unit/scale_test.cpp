@@ -1,5 +1,6 @@
 // Twips and pixels at every display scale: the conversion, and where the dialog and the memo window
 // stand on screens of laptops and desktops at 100 % to 250 %.
+#include <algorithm>
 #include <tuple>
 
 #include "harness.h"
@@ -79,7 +80,10 @@ TEST(ScaleTest, ADisplayWithoutADpiCountsAsOneHundredPercent) {
 //   dialog: right = screen width - W/8, bottom = screen height - H/4, left = right - W, top = bottom - H;
 //   memo:   right = screen width - Wm/8, bottom = the dialog's top, left = right - Wm, top = bottom - Hm;
 // with W = 7200, H = 1425, Wm = 6030, Hm = 7830 twips, each of W, H, Wm, Hm, W/8, H/4, Wm/8 converted
-// to pixels on its own. A window that would reach past the screen's top edge stands on it instead.
+// to pixels on its own. Where the memo window does not fit above the dialog it stands to its left:
+//   memo:   right = the dialog's left, bottom = the dialog's bottom;
+// and where it does not fit there either, in the screen's top-left corner. A window that would reach
+// past the screen's top edge stands on it instead.
 struct Rect {
   int left, top, right, bottom;
 };
@@ -103,11 +107,13 @@ const Placement kPlacements[] = {
     // memo window stands on the dialog's real top edge.
     {192, {2560, 1600}, 41, 30, {1480, 1321, 2440, 1552}, {1655, 247, 2459, 1321}, "200 %, windows grown"},
     {96, {1024, 768}, 20, 12, {484, 629, 964, 744}, {572, 95, 974, 629}, "100 %, windows grown"},
-    // Screens too low for the memo window above the dialog: the rule would put its top 41, 34 and
-    // 202 pixels above the screen, with its caption out of reach. It stands on the screen's top edge.
-    {96, {800, 600}, 0, 0, {260, 481, 740, 576}, {348, 0, 750, 522}, "100 %, 800 x 600"},
-    {120, {1366, 768}, 0, 0, {691, 619, 1291, 738}, {800, 0, 1303, 653}, "125 %, 1366 x 768"},
-    {192, {1920, 1080}, 0, 0, {840, 842, 1800, 1032}, {1015, 0, 1819, 1044}, "200 %, 1920 x 1080"},
+    // Screens too low for the memo window above the dialog: the rule would put its top 34 and 202
+    // pixels above the screen. It stands to the dialog's left, its bottom level with the dialog's, or
+    // moved down no further than the screen's top edge needs.
+    {120, {1366, 768}, 0, 0, {691, 619, 1291, 738}, {188, 85, 691, 738}, "125 %, 1366 x 768"},
+    {192, {1920, 1080}, 0, 0, {840, 842, 1800, 1032}, {36, 0, 840, 1044}, "200 %, 1920 x 1080"},
+    // Too low and too narrow for either (402 + 480 pixels in 800): in the screen's top-left corner.
+    {96, {800, 600}, 0, 0, {260, 481, 740, 576}, {0, 0, 402, 522}, "100 %, 800 x 600"},
 };
 
 class PlacementTest : public ProgramTest {
@@ -142,15 +148,13 @@ TEST_F(PlacementTest, BothWindowsStandAtTheScreensBottomRightAtEveryScale) {
     EXPECT_EQ(m.top, c.memo.top);
     EXPECT_EQ(m.right, c.memo.right);
     EXPECT_EQ(m.bottom, c.memo.bottom);
-    // Whatever the numbers: both windows on the screen, the memo window on the dialog's top edge
-    // unless that would take it past the screen's top.
+    // Whatever the numbers: both windows on the screen, the memo window on the dialog's top edge, at
+    // its left edge, or in the screen's top-left corner.
     EXPECT_GE(m.top, 0);
     EXPECT_LE(d.right, c.screen.width);
     EXPECT_LE(d.bottom, c.screen.height);
     EXPECT_LE(m.right, c.screen.width);
-    if (m.top > 0) {
-      EXPECT_EQ(m.bottom, d.top);
-    }
+    EXPECT_TRUE(m.bottom == d.top || m.right == d.left || (m.left == 0 && m.top == 0));
     // The sizes in twips are the layout's, whatever the scale.
     EXPECT_EQ(z.form1.window.bounds().width, 7200);
     EXPECT_EQ(z.memo.window.bounds().height, 7830);
@@ -162,7 +166,7 @@ TEST_F(PlacementTest, BothWindowsStandAtTheScreensBottomRightAtEveryScale) {
 // many more as the scale makes them), or another edge: the dialog's bottom gap, a quarter of its
 // height, does not clear it. Both windows stay inside the work area, moved up (or left) by no more
 // than that needs; the memo window still stands on the dialog's top edge, and where the work area is
-// too low for it, on the work area's top edge.
+// too low and too narrow for it there or beside the dialog, in the work area's top-left corner.
 struct WorkAreaPlacement {
   int dpi;
   platform::Size screen;
@@ -194,11 +198,11 @@ const WorkAreaPlacement kWorkAreas[] = {
     {96, {1024, 768}, {0, 0, 962, 768}, {482, 649, 962, 744}, {560, 127, 962, 649}, "100 %, taskbar right"},
     // At the left edge: nothing comes near it.
     {96, {1024, 768}, {62, 0, 1024, 768}, {484, 649, 964, 744}, {572, 127, 974, 649}, "100 %, taskbar left"},
-    // At the top edge, on a screen too low for the memo window above the dialog: it stands on the
-    // work area's top edge instead of the screen's, under the taskbar.
-    {96, {800, 600}, {0, 40, 800, 600}, {260, 481, 740, 576}, {348, 40, 750, 562}, "800 x 600, taskbar top"},
-    // At the bottom of the same screen: the dialog goes up by 16, the memo window stays on the top.
-    {96, {800, 600}, {0, 0, 800, 560}, {260, 465, 740, 560}, {348, 0, 750, 522}, "800 x 600, taskbar 40"},
+    // At the top edge, on a screen too low for the memo window above the dialog and too narrow
+    // beside it: it stands in the work area's top-left corner, under the taskbar.
+    {96, {800, 600}, {0, 40, 800, 600}, {260, 481, 740, 576}, {0, 40, 402, 562}, "800 x 600, taskbar top"},
+    // At the bottom of the same screen: the dialog goes up by 16, the memo window stays in the corner.
+    {96, {800, 600}, {0, 0, 800, 560}, {260, 465, 740, 560}, {0, 0, 402, 522}, "800 x 600, taskbar 40"},
 };
 
 TEST_F(PlacementTest, BothWindowsStayInsideTheWorkAreaMovedNoMoreThanNeeded) {
@@ -228,6 +232,138 @@ TEST_F(PlacementTest, BothWindowsStayInsideTheWorkAreaMovedNoMoreThanNeeded) {
       EXPECT_LE(d.bottom, c.area.bottom);
       EXPECT_GE(m.top, c.area.top);
       EXPECT_LE(m.right, c.area.right);
+      app.reset();
+    }
+  }
+}
+
+// The memo window and the dialog lie apart, on screens of laptops and desktops at the scales Windows
+// offers them (and 200 % on 1920 x 1080), with no taskbar or one of 40 or 48 pixels at 100 % (Windows
+// 10 and 11; as many more as the scale makes them), at any edge; in some the system drew thicker
+// frames. With the memo window opened at the start and then from the dialog's memo button, and
+// opened from the tray, this is asserted:
+//  - both windows lie whole inside the work area, each at its size;
+//  - the dialog stands where its own rule puts it, whatever the memo window does;
+//  - where the work area leaves room above the dialog, the memo window stands there as it always
+//    has: its right edge an eighth of its width from the screen's (or on the work area's), its
+//    bottom on the dialog's top edge;
+//  - where it does not, the memo window stands to the dialog's left, its right edge on the dialog's
+//    left edge and its bottom level with the dialog's (its top on the work area's where it is taller
+//    than that leaves);
+//  - either way the two outer rectangles share no pixel: neither covers anything of the other, the
+//    memo window's row of buttons, the dialog's buttons, either caption;
+//  - the memo window is in front of the dialog.
+// A work area too narrow beside the dialog as well (800 x 600 at 100 %) leaves no place apart: the
+// memo window stands in its top-left corner, in front, and the part of the dialog under it holds no
+// control that takes a click. The dialog's controls are counted there from its laid-out top-left
+// corner, as though it had no caption and no frame: higher and further left than they stand.
+enum class Side { Above, Left, Corner };
+
+struct Apart {
+  int dpi;
+  platform::Size screen;
+  platform::PixelArea area;
+  int grown;  // rows the backend added at each window's top
+  Side side;
+  const char* why;  // with the pixels the memo window has to spare above the dialog, or lacks there
+};
+
+const Apart kApart[] = {
+    {96, {1024, 768}, {0, 0, 1024, 728}, 0, Side::Above, "100 %, 1024 x 768, taskbar 40: 111 to spare"},
+    {96, {1366, 768}, {0, 0, 1366, 720}, 0, Side::Above, "100 %, 1366 x 768, taskbar 48: 103 to spare"},
+    {120, {1440, 900}, {0, 0, 1440, 840}, 0, Side::Above, "125 %, 1440 x 900, taskbar 60: 68 to spare"},
+    {120, {1536, 864}, {0, 0, 1536, 804}, 0, Side::Above, "125 %, 1536 x 864, taskbar 60: 32 to spare"},
+    {120, {1920, 1080}, {0, 0, 1920, 1020}, 0, Side::Above, "125 %, 1920 x 1080, taskbar 60: 248 to spare"},
+    {144, {1920, 1080}, {0, 0, 1920, 1008}, 0, Side::Above, "150 %, 1920 x 1080, taskbar 72: 82 to spare"},
+    {144, {1920, 1080}, {0, 0, 1920, 1008}, 12, Side::Above, "150 %, 1920 x 1080, taskbar 72, frames 12 thicker: 58"},
+    {168, {1920, 1200}, {0, 0, 1920, 1116}, 0, Side::Above, "175 %, 1920 x 1200, taskbar 84: 36 to spare"},
+    {192, {2560, 1440}, {0, 0, 2560, 1344}, 0, Side::Above, "200 %, 2560 x 1440, taskbar 96: 110 to spare"},
+    {192, {2160, 1350}, {0, 0, 2160, 1254}, 0, Side::Above, "200 %, 2160 x 1350, taskbar 96: 20 to spare"},
+    {96, {1024, 600}, {0, 0, 1024, 552}, 0, Side::Left, "100 %, 1024 x 600, taskbar 48: 65 short"},
+    {120, {1280, 800}, {0, 0, 1280, 800}, 0, Side::Left, "125 %, 1280 x 800, no taskbar: 2 short"},
+    {120, {1280, 800}, {0, 0, 1280, 740}, 0, Side::Left, "125 %, 1280 x 800, taskbar 60: 32 short"},
+    {120, {1366, 768}, {0, 0, 1366, 768}, 0, Side::Left, "125 %, 1366 x 768, no taskbar: 34 short"},
+    {120, {1366, 768}, {0, 0, 1366, 718}, 0, Side::Left, "125 %, 1366 x 768, taskbar 50: 54 short"},
+    {120, {1366, 768}, {0, 0, 1366, 708}, 0, Side::Left, "125 %, 1366 x 768, taskbar 60: 64 short"},
+    {120, {1366, 768}, {0, 0, 1366, 708}, 10, Side::Left, "125 %, 1366 x 768, taskbar 60, frames 10 thicker: 84"},
+    {120, {1366, 768}, {0, 60, 1366, 768}, 0, Side::Left, "125 %, 1366 x 768, taskbar 60 at the top: 94 short"},
+    {120, {1366, 768}, {75, 0, 1366, 768}, 0, Side::Left, "125 %, 1366 x 768, taskbar 75 at the left: 34 short"},
+    {120, {1366, 768}, {0, 0, 1261, 768}, 0, Side::Left, "125 %, 1366 x 768, taskbar 105 at the right: 34 short"},
+    {120, {1536, 864}, {0, 0, 1536, 804}, 20, Side::Left, "125 %, 1536 x 864, taskbar 60, frames 20 thicker: 8"},
+    {144, {1600, 900}, {0, 0, 1600, 828}, 0, Side::Left, "150 %, 1600 x 900, taskbar 72: 98 short"},
+    {168, {1920, 1080}, {0, 0, 1920, 1010}, 0, Side::Left, "175 %, 1920 x 1080, taskbar 70: 70 short"},
+    {168, {1920, 1080}, {0, 0, 1920, 996}, 0, Side::Left, "175 %, 1920 x 1080, taskbar 84: 84 short"},
+    {192, {2048, 1152}, {0, 0, 2048, 1056}, 0, Side::Left, "200 %, 2048 x 1152, taskbar 96: 178 short"},
+    {192,
+     {1920, 1080},
+     {0, 0, 1920, 1080},
+     0,
+     Side::Left,
+     "200 %, 1920 x 1080, no taskbar: 202 short, and 12 taller than the room beside"},
+    {96, {800, 600}, {0, 0, 800, 600}, 0, Side::Corner, "100 %, 800 x 600, no taskbar"},
+    {96, {800, 600}, {0, 0, 800, 560}, 0, Side::Corner, "100 %, 800 x 600, taskbar 40"},
+};
+
+// Whether two rectangles share a pixel.
+bool meet(const Rect& a, const Rect& b) {
+  return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+
+TEST_F(PlacementTest, TheMemoWindowAndTheDialogLieApart) {
+  for (const auto& c : kApart) {
+    SCOPED_TRACE(c.why);
+    sys.dpi = c.dpi;
+    sys.screen = c.screen;
+    sys.work = c.area;
+    sys.extra_height = {{"Form1", c.grown}, {"cal", c.grown}};
+    const Scale s(c.dpi);
+    for (bool from_tray : {false, true}) {
+      SCOPED_TRACE(from_tray ? "from the tray" : "from the dialog");
+      auto& z = start();
+      sys.tray_mouse(0x204);
+      if (from_tray) {
+        z.memo.window.move(0, 0);
+        sys.tray_mouse(0x203);
+      } else {
+        z.form1.Command5.user_click();
+      }
+      ASSERT_TRUE(z.memo.window.visible());
+      const Rect d = shown(z.form1.window), m = shown(z.memo.window);
+      EXPECT_EQ(std::tie(d.right, d.bottom), std::tuple(std::min(c.screen.width - s.pixels(7200, 8), c.area.right),
+                                                        std::min(c.screen.height - s.pixels(1425, 4), c.area.bottom)));
+      EXPECT_EQ(std::tuple(d.right - d.left, d.bottom - d.top), std::tuple(s.pixels(7200), s.pixels(1425) + c.grown));
+      EXPECT_EQ(std::tuple(m.right - m.left, m.bottom - m.top), std::tuple(s.pixels(6030), s.pixels(7830) + c.grown));
+      for (const Rect& r : {d, m}) {
+        EXPECT_GE(r.left, c.area.left);
+        EXPECT_GE(r.top, c.area.top);
+        EXPECT_LE(r.right, c.area.right);
+        EXPECT_LE(r.bottom, c.area.bottom);
+      }
+      switch (c.side) {
+        case Side::Above:
+          EXPECT_EQ(m.right, std::min(c.screen.width - s.pixels(6030, 8), c.area.right));
+          EXPECT_EQ(m.bottom, d.top);
+          break;
+        case Side::Left:
+          EXPECT_EQ(m.right, d.left);
+          EXPECT_TRUE(m.bottom == d.bottom || (m.top == c.area.top && m.bottom > d.bottom))
+              << m.top << ".." << m.bottom;
+          break;
+        case Side::Corner:
+          EXPECT_EQ(std::tie(m.left, m.top), std::tie(c.area.left, c.area.top));
+          break;
+      }
+      if (c.side != Side::Corner) {
+        EXPECT_FALSE(meet(m, d)) << "the memo window " << m.left << "," << m.top << ".." << m.right << "," << m.bottom;
+      } else {
+        for (const toolkit::Control* k : z.form1.window.controls()) {
+          if (k->kind() == toolkit::Kind::Label || k->container()) continue;  // a frame holds its options
+          const toolkit::Bounds& b = k->bounds();
+          const int left = d.left + s.pixels(b.left), top = d.top + c.grown + s.pixels(b.top);
+          EXPECT_FALSE(meet(m, {left, top, left + s.pixels(b.width), top + s.pixels(b.height)})) << k->name();
+        }
+      }
+      EXPECT_TRUE(sys.memory_calls().in_front_of(z.memo.window.handle(), z.form1.window.handle()));
       app.reset();
     }
   }

@@ -172,18 +172,26 @@ TEST(MemoryCallsState, FollowsTheTrayTheTopmostWindowsAndTheFocus) {
   calls.forget_tray_icons();
   EXPECT_FALSE(calls.tray_icon_present());
 
+  // The last window made topmost stands in front of the others, topmost already or not.
   calls.SetWindowPos(0x2001, platform::HWND_TOPMOST, 0, 0, 0, 0, 0x43);
   calls.SetWindowPos(0x2002, platform::HWND_TOPMOST, 0, 0, 0, 0, 0x43);
+  EXPECT_TRUE(calls.in_front_of(0x2002, 0x2001));
+  EXPECT_FALSE(calls.in_front_of(0x2001, 0x2002));
+  calls.SetWindowPos(0x2001, platform::HWND_TOPMOST, 0, 0, 0, 0, 0x43);
+  EXPECT_TRUE(calls.in_front_of(0x2001, 0x2002));
+  EXPECT_FALSE(calls.in_front_of(0x2002, 0x2001));
   calls.SetWindowPos(0x2001, platform::HWND_NOTOPMOST, 0, 0, 0, 0, 0x43);
   EXPECT_FALSE(calls.is_topmost(0x2001));
   EXPECT_TRUE(calls.is_topmost(0x2002));
+  EXPECT_TRUE(calls.in_front_of(0x2002, 0x2001));
+  EXPECT_FALSE(calls.in_front_of(0x2001, 0x2002));
 
   EXPECT_EQ(calls.focused(), 0u);
   EXPECT_EQ(calls.SetFocus(0x2001), 0u);
   EXPECT_EQ(calls.SetFocus(0x2002), 0x2001u);  // the window that had the focus
   EXPECT_EQ(calls.focused(), 0x2002u);
   // The log is kept beside the state.
-  EXPECT_EQ(calls.log.size(), 13u);
+  EXPECT_EQ(calls.log.size(), 14u);
 }
 
 }  // namespace

@@ -163,9 +163,15 @@ std::int32_t MemoryCalls::SetWindowPos(std::uint32_t hWnd, std::int32_t hWndInse
                                        std::uint32_t wFlags) {
   window_pos.push_back({hWnd, hWndInsertAfter, x, y, cx, cy, wFlags});
   log.push_back("SetWindowPos");
-  if (hWndInsertAfter == HWND_TOPMOST) topmost_.insert(hWnd);
+  if (hWndInsertAfter == HWND_TOPMOST) topmost_[hWnd] = ++topmost_count_;
   if (hWndInsertAfter == HWND_NOTOPMOST) topmost_.erase(hWnd);
   return 1;
+}
+
+bool MemoryCalls::in_front_of(std::uint32_t a, std::uint32_t b) const {
+  const auto ta = topmost_.find(a), tb = topmost_.find(b);
+  if (ta == topmost_.end()) return false;
+  return tb == topmost_.end() || ta->second > tb->second;
 }
 
 std::uint32_t MemoryCalls::SetFocus(std::uint32_t hWnd) {

@@ -133,6 +133,10 @@ class MemoryCalls : public SystemCalls {
   void forget_tray_icons() { tray_icons_.clear(); }
   // A window is topmost from SetWindowPos with HWND_TOPMOST to one with HWND_NOTOPMOST.
   bool is_topmost(std::uint32_t hwnd) const { return topmost_.count(hwnd) != 0; }
+  // Whether window a stands in front of window b, as the system orders topmost windows: a topmost
+  // one in front of any other, and of two topmost ones the one last made so (SetWindowPos with
+  // HWND_TOPMOST brings a window to the front of them, topmost already or not).
+  bool in_front_of(std::uint32_t a, std::uint32_t b) const;
   // The window or control that has the keyboard focus: the last that SetFocus or a control's peer
   // gave it to; 0 before any, and after the window holding it was hidden.
   std::uint32_t focused() const { return focused_; }
@@ -174,7 +178,8 @@ class MemoryCalls : public SystemCalls {
  private:
   std::map<std::pair<std::uint32_t, std::uint32_t>, NotifyIconDataA> tray_icons_;  // by window and number
   void move_focus(std::uint32_t to);
-  std::set<std::uint32_t> topmost_;
+  std::map<std::uint32_t, std::uint64_t> topmost_;  // by window: the count of its last HWND_TOPMOST
+  std::uint64_t topmost_count_ = 0;
   std::uint32_t focused_ = 0;
   std::uint32_t foreground_ = 0;
   std::map<HKey, std::string> open_keys_;

@@ -342,6 +342,57 @@ void at_scale(Run& r, int dpi) {
   r.quit(false);
 }
 
+// Whether the control is what the screen shows at its centre: no other window lies over it there.
+bool uncovered(HWND c) {
+  const RECT at = rect(c);
+  const POINT centre{(at.left + at.right) / 2, (at.top + at.bottom) / 2};
+  return visible(c) && WindowFromPoint(centre) == c;
+}
+
+// 125 % on a 1366 x 768 laptop screen: the work area is too low for the memo window above the
+// dialog. The memo window stands beside the dialog, to its left, and opened from the dialog's memo
+// button comes in front of it, its buttons uncovered, 閉じる included; the dialog's buttons too.
+void memo_beside_dialog(Run& r) {
+  const Screen s;
+  if (!check(screen_dpi() == 120 && s.w == 1366 && s.h == 768,
+             "the display is 120 dpi, 1366x768 (seen " + std::to_string(screen_dpi()) + " dpi, " + std::to_string(s.w) +
+                 "x" + std::to_string(s.h) + ")") ||
+      !r.start() || !r.find_windows())
+    return;
+  check(eventually([&] { return visible(r.memo) && topmost(r.memo); }), "the memo window opens at the start, topmost");
+  // The dialog from the tray comes in front of the memo window; its memo button brings the memo
+  // window in front again.
+  if (!r.open_dialog()) return;
+  check(eventually([&] { return topmost(r.dialog); }), "the dialog is topmost");
+  click(r.dialog, control_id("Command5"));
+  check(eventually([&] { return visible(r.memo) && topmost(r.memo) && focus_of(r.memo) == r.mem("Text1"); }),
+        "the dialog's memo button opens the memo window, topmost, the focus in its text");
+
+  RECT work{0, 0, s.w, s.h};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const RECT d = rect(r.dialog), m = rect(r.memo);
+  note("work area " + rect_text(work) + ": dialog " + rect_text(d) + ", memo window " + rect_text(m));
+  RECT both{};
+  check(!IntersectRect(&both, &d, &m), "the memo window and the dialog share no pixel");
+  check(m.right == d.left, "the memo window stands to the dialog's left, its right edge on the dialog's left edge");
+  RECT inside{};
+  check(IntersectRect(&inside, &d, &work) && EqualRect(&inside, &d) && IntersectRect(&inside, &m, &work) &&
+            EqualRect(&inside, &m),
+        "both windows lie whole inside the work area");
+  settle({r.dialog, r.memo});
+  for (const char* name : {"Command2", "Command3", "Command1"})
+    check(eventually([&] { return uncovered(r.mem(name)); }),
+          std::string("the screen shows the memo window's ") + name + " (" + text(r.mem(name)) + ") uncovered");
+  for (const char* name : {"Command3", "Command4", "Command5", "Command2", "Command1"})
+    check(eventually([&] { return uncovered(r.dlg(name)); }),
+          std::string("the screen shows the dialog's ") + name + " uncovered");
+  r.shot(L"memo_beside_dialog.bmp");
+
+  click(r.memo, control_id("Command1"));
+  check(eventually([&] { return !visible(r.memo); }), "閉じる closes the memo window");
+  r.quit(false);
+}
+
 void scale_96(Run& r) { at_scale(r, 96); }
 void scale_144(Run& r) { at_scale(r, 144); }
 void scale_192(Run& r) { at_scale(r, 192); }
@@ -349,5 +400,6 @@ void scale_192(Run& r) { at_scale(r, 192); }
 ScenarioRegistration reg_96(L"scale_96", scale_96);
 ScenarioRegistration reg_144(L"scale_144", scale_144);
 ScenarioRegistration reg_192(L"scale_192", scale_192);
+ScenarioRegistration reg_beside(L"memo_beside_dialog", memo_beside_dialog);
 
 }  // namespace

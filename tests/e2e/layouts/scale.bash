@@ -1,6 +1,6 @@
-# What the scale layouts share (sourced by scale_*.sh after they set dpi and desktop): one picture
-# and a memo of an earlier run that names the scale, so that the start opens the memo window and
-# asks nothing.
+# What the scale layouts share (sourced by scale_*.sh and memo_beside_dialog.sh after they set dpi
+# and desktop): one picture and a memo of an earlier run that names the scale, so that the start
+# opens the memo window and asks nothing.
 lay_out() {
   convert -size 160x120 xc:'#ff0000' "BMP3:$1/a_red.bmp"
   mkdir -p "$1/zel"
