@@ -1,11 +1,12 @@
 // PNG and WebP: every PngSuite picture against an independent decoder (stb_image), WebP against
 // libwebp's own dwebp, transparency over the margin colour (no dark fringe at edges after
-// resampling), animations' first frames, Exif orientation.
+// resampling), animations' first frames, Exif orientation, metadata of any size beside the picture.
 #include <gtest/gtest.h>
 #include <spng.h>
 #include <stb_image.h>
 #include <webp/decode.h>
 #include <webp/encode.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -349,6 +350,168 @@ TEST(Orientation, PngEXifChunkTurnsThePicture) {
   ASSERT_TRUE(decode_full(*turned, a));
   ASSERT_TRUE(decode_full(*plain, b));
   for (int i = 0; i < 32; ++i) EXPECT_EQ(pixel(a, 31, i), pixel(b, i, 0)) << i;
+}
+
+// A PNG chunk: length, type, data, CRC.
+std::vector<std::uint8_t> png_chunk(const char* type, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> c(data.size() + 12);
+  const auto put32 = [&c](std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) c[at + k] = std::uint8_t(v >> (24 - 8 * k));
+  };
+  put32(0, static_cast<std::uint32_t>(data.size()));
+  std::copy(type, type + 4, c.begin() + 4);
+  std::copy(data.begin(), data.end(), c.begin() + 8);
+  put32(c.size() - 4, static_cast<std::uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(data.size() + 4))));
+  return c;
+}
+
+std::vector<std::uint8_t> deflated(const std::string& text) {
+  uLongf size = compressBound(static_cast<uLong>(text.size()));
+  std::vector<std::uint8_t> out(size);
+  compress2(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), 9);
+  out.resize(size);
+  return out;
+}
+
+// An XMP packet of n bytes, as an editor writes one: a few properties and a long history.
+std::string xmp(std::size_t n) {
+  std::string s =
+      "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">";
+  const std::string tail = "</x:xmpmeta><?xpacket end=\"w\"?>";
+  for (int k = 0; s.size() + tail.size() < n; ++k) {
+    s += "<rdf:li stEvt:action=\"saved\" stEvt:instanceID=\"xmp.iid:" + std::to_string(k * 7919 % 100003) +
+         "\" stEvt:softwareAgent=\"an editor\"/>\n";
+  }
+  s.resize(n - tail.size(), ' ');
+  return s + tail;
+}
+
+std::vector<std::uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
+
+// The XMP as Photoshop stores it, an iTXt chunk, compressed or not.
+std::vector<std::uint8_t> itxt_xmp(std::size_t n, bool compressed) {
+  auto data = bytes_of(std::string("XML:com.adobe.xmp") + '\0' + char(compressed) + '\0' + '\0' + '\0');
+  const auto text = compressed ? deflated(xmp(n)) : bytes_of(xmp(n));
+  data.insert(data.end(), text.begin(), text.end());
+  return png_chunk("iTXt", data);
+}
+std::vector<std::uint8_t> ztxt(std::size_t n) {
+  auto data = bytes_of(std::string("Raw profile type xmp") + '\0' + '\0');
+  const auto text = deflated(xmp(n));
+  data.insert(data.end(), text.begin(), text.end());
+  return png_chunk("zTXt", data);
+}
+std::vector<std::uint8_t> text(std::size_t n) {
+  auto data = bytes_of(std::string("Comment") + '\0' + xmp(n));
+  return png_chunk("tEXt", data);
+}
+std::vector<std::uint8_t> iccp(std::size_t n) {
+  auto data = bytes_of(std::string("ICC profile") + '\0' + '\0');
+  const auto profile = deflated(std::string(n, '\x11'));
+  data.insert(data.end(), profile.begin(), profile.end());
+  return png_chunk("iCCP", data);
+}
+
+// The PNG with chunks put right after its IHDR and before its IEND.
+std::vector<std::uint8_t> with_chunks(std::vector<std::uint8_t> png,
+                                      const std::vector<std::vector<std::uint8_t>>& first,
+                                      const std::vector<std::vector<std::uint8_t>>& last = {}) {
+  for (const auto& c : last) png.insert(png.end() - 12, c.begin(), c.end());
+  for (auto c = first.rbegin(); c != first.rend(); ++c) png.insert(png.begin() + 33, c->begin(), c->end());
+  return png;
+}
+
+// Metadata of any size beside the picture shows the picture: Photoshop writes megabytes of XMP, and
+// the program reads none of it. Stored or compressed, one chunk beyond libspng's 8 MB or several
+// beyond its 32 MB together, before the image data or after it: the pixels are those of the file
+// without them, transparency and orientation included.
+TEST(PngMetadata, TextAndProfilesOfAnySizeShowThePicture) {
+  constexpr std::size_t kXmp = 9'700'000;
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::uint8_t>> first, last;
+  };
+  const Case cases[] = {
+      {"stored iTXt of 9.7 MB", {itxt_xmp(kXmp, false)}, {}},
+      {"compressed iTXt of 9.7 MB", {itxt_xmp(kXmp, true)}, {}},
+      {"zTXt of 9.7 MB", {ztxt(kXmp)}, {}},
+      {"five compressed texts of 7 MB, 35 MB together",
+       {itxt_xmp(7 << 20, true), ztxt(7 << 20), itxt_xmp(7 << 20, true), ztxt(7 << 20), itxt_xmp(7 << 20, true)},
+       {}},
+      {"stored texts of 40 MB together",
+       {text(8 << 20), itxt_xmp(8 << 20, false), text(8 << 20)},
+       {itxt_xmp(8 << 20, false), text(8 << 20)}},
+      {"XMP after the image data", {}, {itxt_xmp(kXmp, true), itxt_xmp(kXmp, false)}},
+      {"ICC profile of 9 MB", {iccp(9 << 20)}, {}},
+      {"1500 small texts", std::vector<std::vector<std::uint8_t>>(1500, text(100)), {}},
+  };
+  for (const char* base : {"pngsuite/basn2c08.png", "pngsuite/tbrn2c08.png", "pngsuite/tbbn3p08.png",
+                           "pngsuite/made-basn2c08-exif-orientation-6.png"}) {
+    const auto plain_file = read_file(fixtures() / base);
+    auto plain = open_picture(plain_file);
+    ASSERT_NE(plain, nullptr) << base;
+    Pixels want;
+    ASSERT_TRUE(decode_full(*plain, want)) << base;
+    for (const Case& c : cases) {
+      auto pic = open_picture(with_chunks(plain_file, c.first, c.last));
+      ASSERT_NE(pic, nullptr) << base << ", " << c.name;
+      EXPECT_EQ(pic->width(), plain->width()) << base << ", " << c.name;
+      EXPECT_EQ(pic->height(), plain->height()) << base << ", " << c.name;
+      Pixels px;
+      ASSERT_TRUE(decode_full(*pic, px)) << base << ", " << c.name;
+      EXPECT_EQ(packed(px), packed(want)) << base << ", " << c.name;
+    }
+  }
+}
+
+// The chunks the decoding reads are judged as they were, whatever metadata lies beside them: each
+// file below gives the same answer (refused, or the same pixels, turned the same way) with 9.7 MB of
+// XMP before its image data as without. A critical chunk's wrong CRC refuses the picture; a broken
+// ancillary chunk libspng reads is skipped, as before.
+TEST(PngMetadata, TheChunksTheDecodingReadsAreJudgedAsBefore) {
+  const auto plain = read_file(fixtures() / "pngsuite/basn2c08.png");
+  const auto exif = png_chunk("eXIf", exif_with_orientation(6));
+  auto bad_crc = plain;
+  bad_crc[bad_crc.size() - 13] ^= 1;  // the last IDAT's CRC
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"tRNS of 5 bytes in truecolour", with_chunks(plain, {png_chunk("tRNS", {0, 1, 0, 2, 0})}), true},
+      {"two eXIf chunks", with_chunks(plain, {exif, exif}), true},
+      {"eXIf without a TIFF header", with_chunks(plain, {png_chunk("eXIf", {'n', 'o', 'n', 'e'})}), true},
+      {"eXIf with a wrong CRC", with_chunks(plain, {[&] {
+                                              auto c = exif;
+                                              c.back() ^= 1;
+                                              return c;
+                                            }()}),
+       true},
+      {"the last IDAT's CRC wrong", bad_crc, false},
+      {"IHDR's CRC wrong",
+       [&] {
+         auto f = plain;
+         f[32] ^= 1;
+         return f;
+       }(),
+       false},
+  };
+  for (const Case& c : cases) {
+    for (const bool compressed : {false, true}) {
+      const std::string name = std::string(c.name) + (compressed ? ", compressed XMP" : ", stored XMP");
+      auto alone = open_picture(c.file);
+      auto beside = open_picture(with_chunks(c.file, {itxt_xmp(9'700'000, compressed)}));
+      Pixels a, b;
+      const bool shown_alone = alone && decode_full(*alone, a);
+      const bool shown_beside = beside && decode_full(*beside, b);
+      EXPECT_EQ(shown_alone, c.opens) << name;
+      ASSERT_EQ(shown_beside, shown_alone) << name;
+      if (!shown_alone) continue;
+      EXPECT_EQ(beside->width(), alone->width()) << name;
+      EXPECT_EQ(packed(b), packed(a)) << name;
+    }
+  }
 }
 
 // Pillow's hopper in lossy WebP with orientations 2 to 8: each, turned as its EXIF chunk says, is
