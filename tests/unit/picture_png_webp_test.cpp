@@ -137,6 +137,80 @@ TEST(WebpDecoder, AlphaIsComposedAsLibwebpsPlainDecodingSays) {
   }
 }
 
+// A WebP file declaring w x h: the sizes in its VP8X, VP8 and VP8L headers rewritten (the data stays
+// the small picture's; only the header is read).
+std::vector<std::uint8_t> webp_sized(std::vector<std::uint8_t> f, std::uint32_t w, std::uint32_t h) {
+  const auto le = [&f](std::size_t at, int n) {
+    std::uint32_t v = 0;
+    for (int k = n - 1; k >= 0; --k) v = (v << 8) | f[at + k];
+    return v;
+  };
+  const auto put_le = [&f](std::size_t at, int n, std::uint32_t v) {
+    for (int k = 0; k < n; ++k) f[at + k] = std::uint8_t(v >> (8 * k));
+  };
+  for (std::size_t at = 12; at + 8 <= f.size();) {
+    const std::string type(f.begin() + at, f.begin() + at + 4);
+    const std::size_t data = at + 8;
+    if (type == "VP8X") {
+      put_le(data + 4, 3, w - 1);
+      put_le(data + 7, 3, h - 1);
+    } else if (type == "VP8 ") {
+      put_le(data + 6, 2, (le(data + 6, 2) & 0xC000) | w);
+      put_le(data + 8, 2, (le(data + 8, 2) & 0xC000) | h);
+    } else if (type == "VP8L") {
+      put_le(data + 1, 4, (le(data + 1, 4) & 0xF0000000u) | (w - 1) | ((h - 1) << 14));
+    }
+    at = data + ((le(at + 4, 4) + 1) & ~1u);
+  }
+  return f;
+}
+
+// What decoding a WebP takes is counted from its header by the picture's kind: four bytes a pixel for
+// a lossy still (its output; libwebp decodes it a few rows at a time), eight for a lossless one (its
+// pixels held once more as they are decoded), nine for a lossy one with alpha (the alpha plane,
+// itself decoded as a lossless picture). A 32-bit process refuses what is beyond 256 MB of it, so
+// the sizes on either side of that bound for each kind, and the 60 MP lossless still that passed
+// while it was counted at four bytes a pixel. A 64-bit process takes them all.
+TEST(WebpMemory, TheWorkingMemoryIsCountedByThePicturesKind) {
+  struct Case {
+    const char* file;
+    std::uint32_t w, h;
+    int bytes_per_pixel;
+    bool within_32_bit;
+  };
+  const Case cases[] = {
+      {"webp/made-basn2c08-lossless.webp", 8192, 4096, 8, true},
+      {"webp/made-basn2c08-lossless.webp", 8192, 4097, 8, false},
+      {"webp/made-basn2c08-lossless.webp", 7746, 7746, 8, false},
+      {"webp/made-basn6a08-lossless.webp", 8192, 4097, 8, false},
+      {"webp/test.webp", 8192, 8192, 4, true},
+      {"webp/test.webp", 8192, 8193, 4, false},
+      {"webp/test.webp", 7746, 7746, 4, true},
+      {"webp/made-basn6a08-lossy-alpha.webp", 5461, 5461, 9, true},
+      {"webp/made-basn6a08-lossy-alpha.webp", 5462, 5462, 9, false},
+  };
+  constexpr std::uint64_t k32BitBound = std::uint64_t{256} << 20;
+  EXPECT_EQ(codecs::kMaxWebpWorkingBytes == k32BitBound, sizeof(void*) < 8);
+  for (const Case& c : cases) {
+    const auto file = webp_sized(read_file(fixtures() / c.file), c.w, c.h);
+    const std::string name = std::string(c.file) + " as " + std::to_string(c.w) + "x" + std::to_string(c.h);
+    const std::uint64_t bytes = codecs::webp_working_bytes(file);
+    EXPECT_EQ(bytes, std::uint64_t{c.w} * c.h * c.bytes_per_pixel) << name;
+    EXPECT_EQ(bytes <= k32BitBound, c.within_32_bit) << name;
+    auto pic = open_picture(file);
+    EXPECT_EQ(pic != nullptr, c.within_32_bit || sizeof(void*) >= 8) << name;
+    if (pic) {
+      EXPECT_EQ(pic->width(), static_cast<int>(c.w)) << name;
+    }
+  }
+  // An animation holds its canvas and the frame before it; a header that cannot be read counts none.
+  const auto animation = read_file(fixtures() / "pillow/iss634.webp");
+  auto pic = open_picture(animation);
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(codecs::webp_working_bytes(animation), std::uint64_t(pic->width()) * pic->height() * 8);
+  EXPECT_EQ(codecs::webp_working_bytes({'R', 'I', 'F', 'F'}), 0u);
+}
+
 // A picture red on its left half and fully transparent (stored black, as encoders leave it) on its
 // right, as PNG and as lossless WebP.
 constexpr int kEdgeW = 240, kEdgeH = 60;
