@@ -22,6 +22,7 @@
 #include "core/zel_vazu.h"
 #include "picture/codecs/decoders.h"
 #include "platform/memory/memory_platform.h"
+#include "wallpaper/desk.h"
 
 namespace {
 
@@ -143,8 +144,8 @@ void desk_bench(benchmark::State& state, std::string picture, std::vector<zel::p
       sys.pictures_loaded.clear();
       sys.decodes.clear();
     }
-    state.SetLabel(std::to_string(app.Picture1.canvas().width()) + "x" +
-                   std::to_string(app.Picture1.canvas().height()) + " bitmap");
+    const zel::desk::Layout desk = zel::desk::layout(monitors);
+    state.SetLabel(std::to_string(desk.width) + "x" + std::to_string(desk.height) + " bitmap");
   }
   std::filesystem::remove_all(folder, ec);
 }

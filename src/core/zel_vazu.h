@@ -52,7 +52,7 @@ class zel_vazu {
   toolkit::Timer Timer1{"Timer1"};              // the schedule's tick, every second while timed
   toolkit::Timer Timer2{"Timer2"};              // tries the tray icon again while the shell refuses it
   toolkit::PictureHolder PIC{"PIC"};            // the tray icon; the tray's notifications come to it
-  toolkit::PictureHolder Picture1{"Picture1"};  // the screen-sized canvas the wallpaper is made on
+  toolkit::PictureHolder Picture1{"Picture1"};  // the canvas the wallpaper is made on, held during a change
   toolkit::PictureHolder Picture2{"Picture2"};  // the picture being drawn, only during a change
   toolkit::FileList File1{"File1"};             // the pictures of the program folder, by name
   toolkit::Timer Timer3{"Timer3"};              // a display change waiting to be composed for

@@ -100,6 +100,8 @@ class Canvas {
 
   // Sizes the drawing area in pixels; what it holds afterwards is undefined until the next fill.
   void resize(int w, int h) { image_.resize(w, h); }
+  // Gives the drawing area's memory back: 0 x 0 until the next resize.
+  void release() { image_ = Image{}; }
   // Fills the rectangle (inclusive corners, clipped to the canvas) with a 0x00BBGGRR colour.
   void fill(int x1, int y1, int x2, int y2, std::uint32_t colour);
   // Draws the picture with its top-left corner at (x, y) stretched to w x h (real numbers; the

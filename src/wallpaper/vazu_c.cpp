@@ -20,6 +20,21 @@ namespace {
 const char* const kPicturePatterns = "*.bmp;*.jpg;*.gif;*.jpeg;*.jpe;*.jfif;*.png;*.webp";
 const char* const kDesktopKey = "Control Panel\\Desktop";
 
+// The canvas is needed only until its bitmap is stored: the next change, and the desk's composition
+// after a display change, compose it again from the picture file. It is given back when the change
+// ends, however it ends, so that between changes the program holds no screen (or desk) of pixels: a
+// desk of three 4K monitors is 75 MB, and kept it would stay after the desk became one monitor.
+class CanvasGoesAtTheEnd {
+ public:
+  explicit CanvasGoesAtTheEnd(picture::Canvas& canvas) : canvas_(canvas) {}
+  CanvasGoesAtTheEnd(const CanvasGoesAtTheEnd&) = delete;
+  CanvasGoesAtTheEnd& operator=(const CanvasGoesAtTheEnd&) = delete;
+  ~CanvasGoesAtTheEnd() { canvas_.release(); }
+
+ private:
+  picture::Canvas& canvas_;
+};
+
 }  // namespace
 
 void zel_vazu::vazu_c() {
@@ -41,6 +56,7 @@ void zel_vazu::change_wallpaper() {
     return;
   }
   choose_next_position(count);
+  const CanvasGoesAtTheEnd canvas_goes(Picture1.canvas());
   // A file that is no picture, or that turns out broken while drawn, ends the change with the
   // wallpaper untouched; so does a bitmap that cannot be written.
   if (!load_chosen_picture() || !compose_canvas()) return;
@@ -183,6 +199,7 @@ void zel_vazu::Timer3_Timer() {
 void zel_vazu::recompose() {
   // Nothing on the desktop yet, or the desk is as the picture was composed for.
   if (current_picture_.empty() || sys.monitors() == composed_for_) return;
+  const CanvasGoesAtTheEnd canvas_goes(Picture1.canvas());
   // A picture that has gone or no longer loads leaves the wallpaper as it is.
   Picture2.set_picture(sys.load_picture(folder_ + "\\" + current_picture_));
   if (!Picture2.picture() || !compose_canvas()) return;

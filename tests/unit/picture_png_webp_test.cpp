@@ -1,11 +1,12 @@
 // PNG and WebP: every PngSuite picture against an independent decoder (stb_image), WebP against
 // libwebp's own dwebp, transparency over the margin colour (no dark fringe at edges after
-// resampling), animations' first frames, Exif orientation.
+// resampling), animations' first frames, Exif orientation, metadata of any size beside the picture.
 #include <gtest/gtest.h>
 #include <spng.h>
 #include <stb_image.h>
 #include <webp/decode.h>
 #include <webp/encode.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -134,6 +135,80 @@ TEST(WebpDecoder, AlphaIsComposedAsLibwebpsPlainDecodingSays) {
     ASSERT_TRUE(decode_full(*pic, px)) << file;
     EXPECT_LE(max_difference(packed(px), expected), 1) << file;
   }
+}
+
+// A WebP file declaring w x h: the sizes in its VP8X, VP8 and VP8L headers rewritten (the data stays
+// the small picture's; only the header is read).
+std::vector<std::uint8_t> webp_sized(std::vector<std::uint8_t> f, std::uint32_t w, std::uint32_t h) {
+  const auto le = [&f](std::size_t at, int n) {
+    std::uint32_t v = 0;
+    for (int k = n - 1; k >= 0; --k) v = (v << 8) | f[at + k];
+    return v;
+  };
+  const auto put_le = [&f](std::size_t at, int n, std::uint32_t v) {
+    for (int k = 0; k < n; ++k) f[at + k] = std::uint8_t(v >> (8 * k));
+  };
+  for (std::size_t at = 12; at + 8 <= f.size();) {
+    const std::string type(f.begin() + at, f.begin() + at + 4);
+    const std::size_t data = at + 8;
+    if (type == "VP8X") {
+      put_le(data + 4, 3, w - 1);
+      put_le(data + 7, 3, h - 1);
+    } else if (type == "VP8 ") {
+      put_le(data + 6, 2, (le(data + 6, 2) & 0xC000) | w);
+      put_le(data + 8, 2, (le(data + 8, 2) & 0xC000) | h);
+    } else if (type == "VP8L") {
+      put_le(data + 1, 4, (le(data + 1, 4) & 0xF0000000u) | (w - 1) | ((h - 1) << 14));
+    }
+    at = data + ((le(at + 4, 4) + 1) & ~1u);
+  }
+  return f;
+}
+
+// What decoding a WebP takes is counted from its header by the picture's kind: four bytes a pixel for
+// a lossy still (its output; libwebp decodes it a few rows at a time), eight for a lossless one (its
+// pixels held once more as they are decoded), nine for a lossy one with alpha (the alpha plane,
+// itself decoded as a lossless picture). A 32-bit process refuses what is beyond 256 MB of it, so
+// the sizes on either side of that bound for each kind, and the 60 MP lossless still that passed
+// while it was counted at four bytes a pixel. A 64-bit process takes them all.
+TEST(WebpMemory, TheWorkingMemoryIsCountedByThePicturesKind) {
+  struct Case {
+    const char* file;
+    std::uint32_t w, h;
+    int bytes_per_pixel;
+    bool within_32_bit;
+  };
+  const Case cases[] = {
+      {"webp/made-basn2c08-lossless.webp", 8192, 4096, 8, true},
+      {"webp/made-basn2c08-lossless.webp", 8192, 4097, 8, false},
+      {"webp/made-basn2c08-lossless.webp", 7746, 7746, 8, false},
+      {"webp/made-basn6a08-lossless.webp", 8192, 4097, 8, false},
+      {"webp/test.webp", 8192, 8192, 4, true},
+      {"webp/test.webp", 8192, 8193, 4, false},
+      {"webp/test.webp", 7746, 7746, 4, true},
+      {"webp/made-basn6a08-lossy-alpha.webp", 5461, 5461, 9, true},
+      {"webp/made-basn6a08-lossy-alpha.webp", 5462, 5462, 9, false},
+  };
+  constexpr std::uint64_t k32BitBound = std::uint64_t{256} << 20;
+  EXPECT_EQ(codecs::kMaxWebpWorkingBytes == k32BitBound, sizeof(void*) < 8);
+  for (const Case& c : cases) {
+    const auto file = webp_sized(read_file(fixtures() / c.file), c.w, c.h);
+    const std::string name = std::string(c.file) + " as " + std::to_string(c.w) + "x" + std::to_string(c.h);
+    const std::uint64_t bytes = codecs::webp_working_bytes(file);
+    EXPECT_EQ(bytes, std::uint64_t{c.w} * c.h * c.bytes_per_pixel) << name;
+    EXPECT_EQ(bytes <= k32BitBound, c.within_32_bit) << name;
+    auto pic = open_picture(file);
+    EXPECT_EQ(pic != nullptr, c.within_32_bit || sizeof(void*) >= 8) << name;
+    if (pic) {
+      EXPECT_EQ(pic->width(), static_cast<int>(c.w)) << name;
+    }
+  }
+  // An animation holds its canvas and the frame before it; a header that cannot be read counts none.
+  const auto animation = read_file(fixtures() / "pillow/iss634.webp");
+  auto pic = open_picture(animation);
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(codecs::webp_working_bytes(animation), std::uint64_t(pic->width()) * pic->height() * 8);
+  EXPECT_EQ(codecs::webp_working_bytes({'R', 'I', 'F', 'F'}), 0u);
 }
 
 // A picture red on its left half and fully transparent (stored black, as encoders leave it) on its
@@ -349,6 +424,168 @@ TEST(Orientation, PngEXifChunkTurnsThePicture) {
   ASSERT_TRUE(decode_full(*turned, a));
   ASSERT_TRUE(decode_full(*plain, b));
   for (int i = 0; i < 32; ++i) EXPECT_EQ(pixel(a, 31, i), pixel(b, i, 0)) << i;
+}
+
+// A PNG chunk: length, type, data, CRC.
+std::vector<std::uint8_t> png_chunk(const char* type, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> c(data.size() + 12);
+  const auto put32 = [&c](std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) c[at + k] = std::uint8_t(v >> (24 - 8 * k));
+  };
+  put32(0, static_cast<std::uint32_t>(data.size()));
+  std::copy(type, type + 4, c.begin() + 4);
+  std::copy(data.begin(), data.end(), c.begin() + 8);
+  put32(c.size() - 4, static_cast<std::uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(data.size() + 4))));
+  return c;
+}
+
+std::vector<std::uint8_t> deflated(const std::string& text) {
+  uLongf size = compressBound(static_cast<uLong>(text.size()));
+  std::vector<std::uint8_t> out(size);
+  compress2(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), 9);
+  out.resize(size);
+  return out;
+}
+
+// An XMP packet of n bytes, as an editor writes one: a few properties and a long history.
+std::string xmp(std::size_t n) {
+  std::string s =
+      "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">";
+  const std::string tail = "</x:xmpmeta><?xpacket end=\"w\"?>";
+  for (int k = 0; s.size() + tail.size() < n; ++k) {
+    s += "<rdf:li stEvt:action=\"saved\" stEvt:instanceID=\"xmp.iid:" + std::to_string(k * 7919 % 100003) +
+         "\" stEvt:softwareAgent=\"an editor\"/>\n";
+  }
+  s.resize(n - tail.size(), ' ');
+  return s + tail;
+}
+
+std::vector<std::uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
+
+// The XMP as Photoshop stores it, an iTXt chunk, compressed or not.
+std::vector<std::uint8_t> itxt_xmp(std::size_t n, bool compressed) {
+  auto data = bytes_of(std::string("XML:com.adobe.xmp") + '\0' + char(compressed) + '\0' + '\0' + '\0');
+  const auto text = compressed ? deflated(xmp(n)) : bytes_of(xmp(n));
+  data.insert(data.end(), text.begin(), text.end());
+  return png_chunk("iTXt", data);
+}
+std::vector<std::uint8_t> ztxt(std::size_t n) {
+  auto data = bytes_of(std::string("Raw profile type xmp") + '\0' + '\0');
+  const auto text = deflated(xmp(n));
+  data.insert(data.end(), text.begin(), text.end());
+  return png_chunk("zTXt", data);
+}
+std::vector<std::uint8_t> text(std::size_t n) {
+  auto data = bytes_of(std::string("Comment") + '\0' + xmp(n));
+  return png_chunk("tEXt", data);
+}
+std::vector<std::uint8_t> iccp(std::size_t n) {
+  auto data = bytes_of(std::string("ICC profile") + '\0' + '\0');
+  const auto profile = deflated(std::string(n, '\x11'));
+  data.insert(data.end(), profile.begin(), profile.end());
+  return png_chunk("iCCP", data);
+}
+
+// The PNG with chunks put right after its IHDR and before its IEND.
+std::vector<std::uint8_t> with_chunks(std::vector<std::uint8_t> png,
+                                      const std::vector<std::vector<std::uint8_t>>& first,
+                                      const std::vector<std::vector<std::uint8_t>>& last = {}) {
+  for (const auto& c : last) png.insert(png.end() - 12, c.begin(), c.end());
+  for (auto c = first.rbegin(); c != first.rend(); ++c) png.insert(png.begin() + 33, c->begin(), c->end());
+  return png;
+}
+
+// Metadata of any size beside the picture shows the picture: Photoshop writes megabytes of XMP, and
+// the program reads none of it. Stored or compressed, one chunk beyond libspng's 8 MB or several
+// beyond its 32 MB together, before the image data or after it: the pixels are those of the file
+// without them, transparency and orientation included.
+TEST(PngMetadata, TextAndProfilesOfAnySizeShowThePicture) {
+  constexpr std::size_t kXmp = 9'700'000;
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::uint8_t>> first, last;
+  };
+  const Case cases[] = {
+      {"stored iTXt of 9.7 MB", {itxt_xmp(kXmp, false)}, {}},
+      {"compressed iTXt of 9.7 MB", {itxt_xmp(kXmp, true)}, {}},
+      {"zTXt of 9.7 MB", {ztxt(kXmp)}, {}},
+      {"five compressed texts of 7 MB, 35 MB together",
+       {itxt_xmp(7 << 20, true), ztxt(7 << 20), itxt_xmp(7 << 20, true), ztxt(7 << 20), itxt_xmp(7 << 20, true)},
+       {}},
+      {"stored texts of 40 MB together",
+       {text(8 << 20), itxt_xmp(8 << 20, false), text(8 << 20)},
+       {itxt_xmp(8 << 20, false), text(8 << 20)}},
+      {"XMP after the image data", {}, {itxt_xmp(kXmp, true), itxt_xmp(kXmp, false)}},
+      {"ICC profile of 9 MB", {iccp(9 << 20)}, {}},
+      {"1500 small texts", std::vector<std::vector<std::uint8_t>>(1500, text(100)), {}},
+  };
+  for (const char* base : {"pngsuite/basn2c08.png", "pngsuite/tbrn2c08.png", "pngsuite/tbbn3p08.png",
+                           "pngsuite/made-basn2c08-exif-orientation-6.png"}) {
+    const auto plain_file = read_file(fixtures() / base);
+    auto plain = open_picture(plain_file);
+    ASSERT_NE(plain, nullptr) << base;
+    Pixels want;
+    ASSERT_TRUE(decode_full(*plain, want)) << base;
+    for (const Case& c : cases) {
+      auto pic = open_picture(with_chunks(plain_file, c.first, c.last));
+      ASSERT_NE(pic, nullptr) << base << ", " << c.name;
+      EXPECT_EQ(pic->width(), plain->width()) << base << ", " << c.name;
+      EXPECT_EQ(pic->height(), plain->height()) << base << ", " << c.name;
+      Pixels px;
+      ASSERT_TRUE(decode_full(*pic, px)) << base << ", " << c.name;
+      EXPECT_EQ(packed(px), packed(want)) << base << ", " << c.name;
+    }
+  }
+}
+
+// The chunks the decoding reads are judged as they were, whatever metadata lies beside them: each
+// file below gives the same answer (refused, or the same pixels, turned the same way) with 9.7 MB of
+// XMP before its image data as without. A critical chunk's wrong CRC refuses the picture; a broken
+// ancillary chunk libspng reads is skipped, as before.
+TEST(PngMetadata, TheChunksTheDecodingReadsAreJudgedAsBefore) {
+  const auto plain = read_file(fixtures() / "pngsuite/basn2c08.png");
+  const auto exif = png_chunk("eXIf", exif_with_orientation(6));
+  auto bad_crc = plain;
+  bad_crc[bad_crc.size() - 13] ^= 1;  // the last IDAT's CRC
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"tRNS of 5 bytes in truecolour", with_chunks(plain, {png_chunk("tRNS", {0, 1, 0, 2, 0})}), true},
+      {"two eXIf chunks", with_chunks(plain, {exif, exif}), true},
+      {"eXIf without a TIFF header", with_chunks(plain, {png_chunk("eXIf", {'n', 'o', 'n', 'e'})}), true},
+      {"eXIf with a wrong CRC", with_chunks(plain, {[&] {
+                                              auto c = exif;
+                                              c.back() ^= 1;
+                                              return c;
+                                            }()}),
+       true},
+      {"the last IDAT's CRC wrong", bad_crc, false},
+      {"IHDR's CRC wrong",
+       [&] {
+         auto f = plain;
+         f[32] ^= 1;
+         return f;
+       }(),
+       false},
+  };
+  for (const Case& c : cases) {
+    for (const bool compressed : {false, true}) {
+      const std::string name = std::string(c.name) + (compressed ? ", compressed XMP" : ", stored XMP");
+      auto alone = open_picture(c.file);
+      auto beside = open_picture(with_chunks(c.file, {itxt_xmp(9'700'000, compressed)}));
+      Pixels a, b;
+      const bool shown_alone = alone && decode_full(*alone, a);
+      const bool shown_beside = beside && decode_full(*beside, b);
+      EXPECT_EQ(shown_alone, c.opens) << name;
+      ASSERT_EQ(shown_beside, shown_alone) << name;
+      if (!shown_alone) continue;
+      EXPECT_EQ(beside->width(), alone->width()) << name;
+      EXPECT_EQ(packed(b), packed(a)) << name;
+    }
+  }
 }
 
 // Pillow's hopper in lossy WebP with orientations 2 to 8: each, turned as its EXIF chunk says, is

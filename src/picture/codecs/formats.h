@@ -58,6 +58,21 @@ constexpr std::uint64_t kMaxCoefficientBytesPerFileByte = 2 * 8 * 128;
 // True when the coefficients a JPEG makes the decoder hold whole are within the bounds above.
 bool jpeg_coefficients_acceptable(const std::vector<std::uint8_t>& bytes);
 
+// The bytes decoding a WebP takes, read from its header (0 when the header cannot be read): the
+// output, four bytes a pixel, and beside it what libwebp takes for the picture's kind. A lossy still
+// decodes a few rows at a time: nothing more to count. A lossless one holds all its pixels once more
+// as it decodes them, four bytes each: 8 a pixel together (measured 8.03 on 35 MP, 8.14 on 1 MP). A
+// lossy still with alpha holds the alpha plane and decodes it as a lossless picture of its own, one
+// byte a pixel or, in its general form, four: 9 a pixel counted (measured 6.0 to 6.4 in the one-byte
+// form). An animation holds its canvas and the frame before: 8 a pixel.
+std::uint64_t webp_working_bytes(const std::vector<std::uint8_t>& bytes);
+
+// More than this for decoding a WebP and it is refused from the header, as a picture that does not
+// load: what a 32-bit process can hold beside everything else in its 2 GB (256 MB: a lossless
+// picture of 33 megapixels, a lossy one of 67). A 64-bit process takes what the pixel limits allow
+// (a WebP is at most 16383 x 16383 pixels) and ends the change quietly when the memory is not there.
+constexpr std::uint64_t kMaxWebpWorkingBytes = sizeof(void*) >= 8 ? std::uint64_t{4} << 30 : std::uint64_t{256} << 20;
+
 // True when a width x height picture is within kMaxPictureSide and kMaxPicturePixels.
 inline bool acceptable_size(std::int64_t width, std::int64_t height) {
   return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&

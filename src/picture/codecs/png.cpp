@@ -5,13 +5,18 @@
 //
 // Limits before anything is decoded: the declared size (acceptable_size), and the image data the file
 // could hold at all (deflate gives at most kMaxInflatedPerByte bytes a byte: a picture declared
-// larger is a bomb or a lie, refused before its memory is taken). Ancillary chunks are bounded by
-// libspng's chunk limits, inflated text and profiles included; a chunk beyond them refuses the
-// picture. A critical chunk whose CRC is wrong refuses the picture; an ancillary one is skipped.
-// Image data cut short refuses the picture, as a JPEG that lost rows does.
+// larger is a bomb or a lie, refused before its memory is taken). The chunks the program never reads
+// and libspng would hold in memory, text (tEXt, zTXt, iTXt: comments, megabytes of XMP), the ICC
+// profile and suggested palettes, are taken out of the file before libspng sees it: metadata of any
+// size shows the picture, and a text or profile bomb takes no memory. What libspng still holds (the
+// eXIf chunk) is bounded by its chunk limits, and a chunk beyond them refuses the picture; so does a
+// broken chunk among those libspng still reads (tRNS, eXIf and the small fixed ones). A critical
+// chunk whose CRC is wrong refuses the picture; an ancillary one is skipped. Image data cut short
+// refuses the picture, as a JPEG that lost rows does.
 #include <spng.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "picture/codecs/formats.h"
@@ -19,11 +24,48 @@
 namespace zel::picture::codecs {
 namespace {
 
-// One ancillary chunk inflated (text, ICC profile) and all of them kept together.
+// One ancillary chunk libspng holds (inflated, where it is compressed) and all of them together.
 constexpr std::size_t kMaxAncillaryChunkBytes = std::size_t{8} << 20;
 constexpr std::size_t kMaxAncillaryBytes = std::size_t{32} << 20;
 // Deflate's densest code (a 258-byte match in a 1-bit code, and so on) inflates 1032 bytes a byte.
 constexpr std::uint64_t kMaxInflatedPerByte = 1032;
+
+// Chunks the program does not use, which libspng would read whole (and inflate) into memory.
+bool unused_chunk(const std::uint8_t* type) {
+  for (const char* unused : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT"}) {
+    if (std::memcmp(type, unused, 4) == 0) return true;
+  }
+  return false;
+}
+
+std::uint32_t be32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// The unused chunks taken out of the file, in place, up to IEND. Where the chunks cannot be followed
+// (a length beyond the file's end or beyond PNG's 2^31 - 1) the rest is left as it is, for libspng
+// to refuse as before.
+void drop_unused_chunks(std::vector<std::uint8_t>& bytes) {
+  const std::size_t size = bytes.size();
+  std::size_t at = 8, kept = 8;
+  if (size < at) return;
+  while (size - at >= 12) {
+    const std::uint32_t length = be32(&bytes[at]);
+    if (length > 0x7FFFFFFFu || length > size - at - 12) break;
+    const std::size_t chunk = std::size_t{length} + 12;
+    const std::uint8_t* type = &bytes[at + 4];
+    const bool end = std::memcmp(type, "IEND", 4) == 0;
+    if (!unused_chunk(type)) {
+      if (kept != at) std::memmove(&bytes[kept], &bytes[at], chunk);
+      kept += chunk;
+    }
+    at += chunk;
+    if (end) break;
+  }
+  if (kept == at) return;
+  std::memmove(bytes.data() + kept, bytes.data() + at, size - at);
+  bytes.resize(kept + (size - at));
+}
 
 struct ContextFree {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
@@ -109,6 +151,7 @@ class PngPicture final : public LoadedPicture {
 }  // namespace
 
 std::unique_ptr<LoadedPicture> open_png(std::vector<std::uint8_t> bytes) {
+  drop_unused_chunks(bytes);
   Context ctx = new_context(bytes);
   spng_ihdr ihdr{};
   if (!ctx || spng_get_ihdr(ctx.get(), &ihdr) != 0) return nullptr;

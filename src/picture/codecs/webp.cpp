@@ -8,8 +8,9 @@
 // Lanczos shrink, under the 50 dB the shrinking is held to; to the drawn size with the JPEG path's
 // headroom it keeps 49 to 59 dB and saves no time. So it is not used.
 //
-// Memory: libwebp takes the output buffer (four bytes a pixel) and, for a lossless or an animated
-// picture, four or eight bytes a pixel more. A WebP holds at most
+// Memory: the output buffer (four bytes a pixel) and what libwebp takes beside it for the picture's
+// kind, counted together from the header (webp_working_bytes): four bytes a pixel for a lossy still,
+// eight for a lossless one or an animation, nine for a lossy one with alpha. A WebP holds at most
 // 16383 x 16383 pixels; what a 32-bit process cannot hold beside everything else is refused from the
 // header (kMaxWebpWorkingBytes).
 #include <webp/decode.h>
@@ -25,7 +26,12 @@
 namespace zel::picture::codecs {
 namespace {
 
-constexpr std::uint64_t kMaxWebpWorkingBytes = sizeof(void*) >= 8 ? std::uint64_t{4} << 30 : std::uint64_t{256} << 20;
+std::uint64_t working_bytes(const WebPBitstreamFeatures& features) {
+  const std::uint64_t pixels = std::uint64_t(features.width) * std::uint64_t(features.height);
+  // format: 1 lossy, 2 lossless, 0 an animation (or a mix); counted as lossless unless it is lossy.
+  if (features.has_animation || features.format != 1) return pixels * 8;
+  return pixels * (features.has_alpha ? 9 : 4);
+}
 
 struct DemuxDelete {
   void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
@@ -125,11 +131,16 @@ std::unique_ptr<LoadedPicture> open_webp(std::vector<std::uint8_t> bytes) {
   WebPBitstreamFeatures features;
   if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK) return nullptr;
   if (!acceptable_size(features.width, features.height)) return nullptr;
-  const std::uint64_t pixels = std::uint64_t(features.width) * std::uint64_t(features.height);
-  if (pixels * (features.has_animation ? 8 : 4) > kMaxWebpWorkingBytes) return nullptr;
+  if (working_bytes(features) > kMaxWebpWorkingBytes) return nullptr;
   const int orientation = webp_orientation(bytes);
   return std::make_unique<WebpPicture>(std::move(bytes), features.width, features.height, features.has_animation != 0,
                                        orientation);
+}
+
+std::uint64_t webp_working_bytes(const std::vector<std::uint8_t>& bytes) {
+  WebPBitstreamFeatures features;
+  if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK) return 0;
+  return working_bytes(features);
 }
 
 }  // namespace zel::picture::codecs
