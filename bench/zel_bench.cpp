@@ -144,7 +144,7 @@ void desk_bench(benchmark::State& state, std::string picture, std::vector<zel::p
       sys.pictures_loaded.clear();
       sys.decodes.clear();
     }
-    const zel::desk::Layout desk = zel::desk::layout(monitors);
+    const zel::desk::Layout desk = zel::desk::layout(monitors, zel::desk::Rule::Tile);
     state.SetLabel(std::to_string(desk.width) + "x" + std::to_string(desk.height) + " bitmap");
   }
   std::filesystem::remove_all(folder, ec);

@@ -67,6 +67,9 @@ void zel_vazu::start() {
   // The settings file, or the data folder on the first start.
   load_dat();
   if (!running_) return;
+  // The user's own wallpaper style, given back where an earlier run kept it and the desk is one
+  // monitor now.
+  take_up_user_style();
   // A new wallpaper at every start.
   vazu_c();
   if (!running_) return;

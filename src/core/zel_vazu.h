@@ -13,6 +13,8 @@
 #include "memo/cal.h"
 #include "platform/platform.h"
 #include "settings/form1.h"
+#include "wallpaper/desk.h"
+#include "wallpaper/style_file.h"
 
 namespace zel {
 
@@ -125,12 +127,22 @@ class zel_vazu {
   void choose_next_position(std::int32_t count);
   bool load_chosen_picture();
   bool compose_canvas();
-  bool compose_desk(const std::vector<platform::Monitor>& monitors);
+  bool compose_desk(const std::vector<platform::Monitor>& monitors, const desk::Layout& desk);
+  // The rule the system lays a wallpaper of several monitors out by.
+  desk::Rule desk_rule() { return sys.wallpaper_spans() ? desk::Rule::Span : desk::Rule::Tile; }
   bool store_bitmap(const std::string& bitmap_path);
   // The record to the shell, added or, when the shell holds the icon already, brought up to date;
   // while neither works, Timer2 tries again.
   void put_tray_icon();
   void set_wallpaper(const std::string& bitmap_path);
+  // The user's own WallpaperStyle and TileWallpaper: kept in the style file before the program first
+  // sets those of several monitors; given back (the registry, then the file emptied) when the desk
+  // is one monitor again. The start takes up what an earlier run kept (one that ended, crashed or
+  // was signed out of on several monitors) and gives it back at once on one monitor.
+  void keep_user_style();
+  void give_back_user_style();
+  void take_up_user_style();
+  std::string style_file_path() const { return data_folder() + "\\zel_style.dat"; }
   // The current picture composed again for the desk as it is now; no move in the order, no
   // settings file.
   void recompose();
@@ -162,11 +174,13 @@ class zel_vazu {
   // The picture now on the desktop, and the desk it was composed for.
   std::string current_picture_;
   std::vector<platform::Monitor> composed_for_;
-  // The bitmap is laid out for several monitors, tiled from the primary's corner.
-  bool tiled_ = false;
-  // The user's own wallpaper style, kept while the program has it tiled for several monitors and
-  // put back when the desk is one monitor again.
-  std::optional<std::string> user_style_;
+  // The bitmap is laid out for several monitors, by this rule.
+  bool several_ = false;
+  desk::Rule rule_ = desk::Rule::Tile;
+  // The user's own values while the style file keeps them (or, where it could not be written, while
+  // the program runs); the style file was there but could not be read.
+  std::optional<wallpaper::UserStyle> user_style_;
+  bool style_file_unread_ = false;
 };
 
 }  // namespace zel

@@ -118,6 +118,10 @@ class Platform {
     const Size s = screen_pixels();
     return {Monitor{0, 0, s.width, s.height, true}};
   }
+  // Whether the system lays a wallpaper of several monitors once over the desk's bounding box (the
+  // span style, WallpaperStyle "22": Windows 8 and later) rather than tiling it from the primary
+  // monitor's corner (Windows 7, which knows no span).
+  virtual bool wallpaper_spans() { return false; }
   virtual std::string program_folder() = 0;  // no trailing separator
   virtual bool earlier_instance() = 0;
   virtual void set_clipboard_text(const std::string& text) = 0;

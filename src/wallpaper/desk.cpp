@@ -9,10 +9,10 @@ namespace {
 // The spans of the bitmap a monitor's run [start, start + size) of desk pixels falls on when the
 // desk, `period` pixels long from its side, repeats with its origin at the primary's edge:
 // one span, or two when the run crosses a multiple of the period.
-struct Span {
+struct BitmapSpan {
   int from = 0, at = 0, size = 0;
 };
-int wrap(int start, int size, int period, Span out[2]) {
+int wrap(int start, int size, int period, BitmapSpan out[2]) {
   const int at = ((start % period) + period) % period;
   if (at + size <= period) {
     out[0] = {0, at, size};
@@ -24,12 +24,12 @@ int wrap(int start, int size, int period, Span out[2]) {
 }
 
 Layout one_monitor(const platform::Monitor& m, int index) {
-  return {m.width, m.height, false, {Piece{index, 0, 0, 0, 0, m.width, m.height}}};
+  return {m.width, m.height, false, Rule::Tile, {Piece{index, 0, 0, 0, 0, m.width, m.height}}};
 }
 
 }  // namespace
 
-Layout layout(std::span<const platform::Monitor> monitors) {
+Layout layout(std::span<const platform::Monitor> monitors, Rule rule) {
   std::vector<int> used;
   int primary = -1;
   for (int k = 0; k < static_cast<int>(monitors.size()); ++k) {
@@ -59,10 +59,15 @@ Layout layout(std::span<const platform::Monitor> monitors) {
   const long long width = right - left, height = bottom - top;
   if (width > kMaxDeskSide || height > kMaxDeskSide || width * height > kMaxDeskPixels) return one_monitor(p, primary);
 
-  Layout out{static_cast<int>(width), static_cast<int>(height), true, {}};
+  Layout out{static_cast<int>(width), static_cast<int>(height), true, rule, {}};
   for (int k : used) {
     const platform::Monitor& m = monitors[k];
-    Span xs[2], ys[2];
+    if (rule == Rule::Span) {
+      const int x = static_cast<int>(m.left - p.left - left), y = static_cast<int>(m.top - p.top - top);
+      out.pieces.push_back(Piece{k, 0, 0, x, y, m.width, m.height});
+      continue;
+    }
+    BitmapSpan xs[2], ys[2];
     const int nx = wrap(m.left - p.left, m.width, out.width, xs);
     const int ny = wrap(m.top - p.top, m.height, out.height, ys);
     for (int j = 0; j < ny; ++j) {

@@ -3,7 +3,10 @@
 // several monitors the canvas covers the desk and each monitor shows the picture composed for it
 // (wallpaper/desk.h); when the desk changes, the current picture is composed again for it.
 #include <algorithm>
+#include <array>
 #include <new>
+#include <span>
+#include <utility>
 
 #include "core/zel_vazu.h"
 #include "wallpaper/basVazu.h"
@@ -111,8 +114,10 @@ bool zel_vazu::load_chosen_picture() {
 bool zel_vazu::compose_canvas() {
   const std::vector<platform::Monitor> monitors = sys.monitors();
   composed_for_ = monitors;
-  if (desk::layout(monitors).tiled) return compose_desk(monitors);
-  tiled_ = false;
+  const desk::Layout desk = desk::layout(monitors, desk_rule());
+  several_ = desk.several;
+  rule_ = desk.rule;
+  if (desk.several) return compose_desk(monitors, desk);
   wallpaper::clear_canvas(Picture1.canvas(), sys.screen_pixels(), bg_col.value_or(0));
   const bool drawn =
       wallpaper::draw_centred(Picture1.canvas(), *Picture2.picture(), form1.fit_on(), bg_col.value_or(0));
@@ -123,9 +128,7 @@ bool zel_vazu::compose_canvas() {
 // Several monitors: one canvas for the desk, the margin colour wherever no monitor shows it, and
 // every monitor's part composed as if it were the screen. The picture is decoded once, for the
 // largest size a monitor draws it at, and resampled for each.
-bool zel_vazu::compose_desk(const std::vector<platform::Monitor>& monitors) {
-  const desk::Layout desk = desk::layout(monitors);
-  tiled_ = true;
+bool zel_vazu::compose_desk(const std::vector<platform::Monitor>& monitors, const desk::Layout& desk) {
   picture::Canvas& canvas = Picture1.canvas();
   // A desk's canvas may be more than the memory at hand (a 32-bit process): the change ends there,
   // the wallpaper as it was.
@@ -165,20 +168,71 @@ bool zel_vazu::store_bitmap(const std::string& bitmap_path) {
 }
 
 // Makes the stored bitmap the wallpaper. One monitor: not tiled, the style untouched. Several: tiled
-// from the primary's corner, which needs the style "0" (centred or tiled); the user's own style is
-// kept meanwhile and put back when the desk is one monitor again.
+// from the primary's corner with the style "0" (centred or tiled) on Windows 7, spanned over the
+// desk (style "22", not tiled) on Windows 8 and later; the user's own values are kept in the style
+// file meanwhile and given back when the desk is one monitor again.
 void zel_vazu::set_wallpaper(const std::string& bitmap_path) {
-  if (tiled_) {
-    // No style stored counts as "0".
-    if (!user_style_) {
-      user_style_ = basVazu::read_reg_sz(sys, platform::HKEY_CURRENT_USER, kDesktopKey, "WallpaperStyle").value_or("0");
-    }
-    basVazu::write_reg_sz(sys, platform::HKEY_CURRENT_USER, kDesktopKey, "WallpaperStyle", "0");
-  } else if (user_style_) {
-    basVazu::write_reg_sz(sys, platform::HKEY_CURRENT_USER, kDesktopKey, "WallpaperStyle", *user_style_);
-    user_style_.reset();
+  const bool spanned = several_ && rule_ == desk::Rule::Span;
+  if (several_) {
+    keep_user_style();
+    basVazu::write_reg_sz(sys, platform::HKEY_CURRENT_USER, kDesktopKey, "WallpaperStyle", spanned ? "22" : "0");
+  } else {
+    give_back_user_style();
   }
-  basVazu::set_vazu(sys, bitmap_path, tiled_ ? "1" : "0");
+  basVazu::set_vazu(sys, bitmap_path, several_ && !spanned ? "1" : "0");
+}
+
+// What an earlier run kept comes first (the registry holds the program's values then); otherwise
+// the registry's values go to the file before the program writes its own, so that whatever ends
+// the program in between, the user's values are in one of them. A value not stored counts as "0",
+// as the system reads it. A style file that is there but cannot be read is left as it is, and one
+// that cannot be written leaves the values in memory only: given back while the program runs.
+void zel_vazu::keep_user_style() {
+  if (user_style_) return;
+  const std::string path = style_file_path();
+  std::vector<std::uint8_t> bytes;
+  const bool read = sys.files().read(path, bytes);
+  if (read && (user_style_ = wallpaper::read_style_file(bytes))) return;
+  auto value = [this](const char* name) {
+    return basVazu::read_reg_sz(sys, platform::HKEY_CURRENT_USER, kDesktopKey, name).value_or("0");
+  };
+  user_style_ = wallpaper::UserStyle{value("WallpaperStyle"), value("TileWallpaper")};
+  style_file_unread_ = !read && sys.files().exists(path);
+  if (style_file_unread_) {
+    sys.debug_line("the wallpaper style file " + path + " could not be read; it is left as it is");
+    return;
+  }
+  const std::vector<std::uint8_t> kept = wallpaper::style_file_bytes(*user_style_);
+  const std::array<std::span<const std::uint8_t>, 1> parts{std::span<const std::uint8_t>(kept)};
+  if (!sys.files().write_replace(path, parts)) {
+    sys.debug_line("the wallpaper style could not be kept in " + path + "; it is given back while the program runs");
+  }
+}
+
+// The registry first, then the file emptied: a file left full gives the same values back again. A
+// file that could not be read is left for the next start to give back what it keeps.
+void zel_vazu::give_back_user_style() {
+  if (!user_style_) return;
+  basVazu::write_reg_sz(sys, platform::HKEY_CURRENT_USER, kDesktopKey, "WallpaperStyle", user_style_->style);
+  basVazu::write_reg_sz(sys, platform::HKEY_CURRENT_USER, kDesktopKey, "TileWallpaper", user_style_->tile);
+  user_style_.reset();
+  if (std::exchange(style_file_unread_, false)) return;
+  const std::array<std::span<const std::uint8_t>, 1> parts{std::span<const std::uint8_t>()};
+  if (!sys.files().write_replace(style_file_path(), parts)) {
+    sys.debug_line("the wallpaper style file " + style_file_path() +
+                   " could not be emptied; the next start gives the values back again");
+  }
+}
+
+// On one monitor, what an earlier run kept is given back at once, whether a picture is set or not.
+// On several the file is read at the first change, which keeps using it. A missing, empty or
+// broken file keeps nothing.
+void zel_vazu::take_up_user_style() {
+  if (desk::layout(sys.monitors(), desk_rule()).several) return;
+  std::vector<std::uint8_t> bytes;
+  if (!sys.files().read(style_file_path(), bytes)) return;
+  user_style_ = wallpaper::read_style_file(bytes);
+  give_back_user_style();
 }
 
 void zel_vazu::display_changed() {

@@ -147,7 +147,7 @@ TEST(LongRun, AWeekOfTicksAndThousandsOfChangesWithoutGrowthWhileTheDeskChanges)
     if (z.Timer3.enabled()) {
       z.Timer3.user_tick();
       // Composed for the desk as it is now.
-      const desk::Layout want = desk::layout(desks[desk]);
+      const desk::Layout want = desk::layout(desks[desk], desk::Rule::Tile);
       if (bitmap_size(bitmap) != std::pair{want.width, want.height}) ++wrong_sizes;
     }
     if (t % 3600 == 0) {

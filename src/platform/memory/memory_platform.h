@@ -204,6 +204,7 @@ class MemoryPlatform : public Platform {
   PixelArea work_area() override;
   int screen_dpi() override { return dpi; }
   std::vector<Monitor> monitors() override;
+  bool wallpaper_spans() override { return windows_8_or_later; }
   std::string program_folder() override { return folder_; }
   bool earlier_instance() override { return another_instance; }
   void set_clipboard_text(const std::string& text) override { clipboard = text; }
@@ -238,6 +239,9 @@ class MemoryPlatform : public Platform {
   // The desk changes while the program runs: set_monitors, then the main window hears of it as from
   // the system (WM_DISPLAYCHANGE).
   void change_monitors(std::vector<Monitor> list);
+  // The system's version: Windows 7 (several monitors' wallpaper tiled from the primary's corner)
+  // unless a test says Windows 8 or later (spanned over the desk's bounding box).
+  bool windows_8_or_later = false;
   int dpi = 96;  // any scale: 96 at 100 %, 144 at 150 %, 168 at 175 %, 192 at 200 %, ...
   bool another_instance = false;
   std::string clipboard;

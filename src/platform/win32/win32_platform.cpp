@@ -250,6 +250,16 @@ std::vector<Monitor> Win32Platform::monitors() {
   return list;
 }
 
+bool Win32Platform::wallpaper_spans() {
+  // The version as the system tells it to this exe, whose manifest names Windows 7, 8, 8.1 and 10
+  // among its supported systems: the true one (10 for 10 and 11). Should the call fail, Windows 7's
+  // rule.
+  OSVERSIONINFOW info{};
+  info.dwOSVersionInfoSize = sizeof(info);
+  if (!GetVersionExW(&info)) return false;
+  return info.dwMajorVersion > 6 || (info.dwMajorVersion == 6 && info.dwMinorVersion >= 2);
+}
+
 std::string Win32Platform::program_folder() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
