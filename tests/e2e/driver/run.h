@@ -192,6 +192,18 @@ inline bool change_now(Run& r) {
                              reinterpret_cast<LPARAM>(r.dlg("Command3")), SMTO_NORMAL, 30000, &answer) != 0;
 }
 
+// The version Wine reports (the program's manifest names every version, so it is told the same):
+// Windows 8 (6.2) and later span a wallpaper of several monitors, 7 tiles it.
+inline bool system_spans() {
+  using GetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+  const auto get = reinterpret_cast<GetVersionFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+  OSVERSIONINFOW v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  if (!get || get(&v) != 0) return false;
+  return v.dwMajorVersion > 6 || (v.dwMajorVersion == 6 && v.dwMinorVersion >= 2);
+}
+
 // A file's identity for telling whether it was written again: the program replaces the bitmap
 // whole, with a new file each time.
 struct Stamp {

@@ -28,10 +28,12 @@ bool set_primary(int width, int height) {
   return ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr) == DISP_CHANGE_SUCCESSFUL;
 }
 
-// The bitmap covers the desk and the primary monitor's middle (bitmap pixel (w/2, h/2): the
-// primary stands at the bitmap's origin) shows `want`. Only the header and that pixel are read: the
-// desk's bitmap is 10 MB, read hundreds of times.
+// The bitmap covers the desk and the primary monitor's middle shows `want`: bitmap pixel (w/2, h/2)
+// where the primary stands at the bitmap's origin (tiled, Windows 7), that pixel moved by the
+// primary's place in the desk's bounding box where the bitmap is spanned (Windows 8 and later). Only the header and
+// that pixel are read: the desk's bitmap is 10 MB, read hundreds of times.
 bool bitmap_shows(const Run& r, std::uint32_t want, std::uint32_t& seen) {
+  static const bool spans = system_spans();
   const RECT box = desk_box();
   const int pw = GetSystemMetrics(SM_CXSCREEN), ph = GetSystemMetrics(SM_CYSCREEN);
   HANDLE f = CreateFileW(r.data(L"zel_vazu.bmp").c_str(), GENERIC_READ,
@@ -48,7 +50,8 @@ bool bitmap_shows(const Run& r, std::uint32_t want, std::uint32_t& seen) {
   if (ok) {
     const LONGLONG stride = (static_cast<LONGLONG>(le32(18)) * 3 + 3) & ~3LL;
     LARGE_INTEGER at;
-    at.QuadPart = le32(10) + stride * (le32(22) - 1 - ph / 2) + (pw / 2) * 3;
+    const int x = pw / 2 - (spans ? box.left : 0), y = ph / 2 - (spans ? box.top : 0);
+    at.QuadPart = le32(10) + stride * (le32(22) - 1 - y) + x * 3;
     ok = SetFilePointerEx(f, at, nullptr, FILE_BEGIN) && ReadFile(f, px, 3, &got, nullptr) && got == 3;
   }
   CloseHandle(f);

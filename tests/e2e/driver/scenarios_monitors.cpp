@@ -1,6 +1,7 @@
 // Desks of several monitors, on Xorg's dummy driver with Wine on the bare X root (the runner makes
-// the monitors a layout names): the bitmap laid out for tiling from the primary monitor's corner,
-// the registry values, and a display change made through Windows composing the picture again.
+// the monitors a layout names): the bitmap laid out as the system's version shows it (tiled from the
+// primary monitor's corner on Windows 7, spanned over the desk from its corner on 8 and later), the
+// registry values, and a display change made through Windows composing the picture again.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -71,11 +72,15 @@ bool bitmap_for(const Run& r, const std::vector<Monitor>& d, Bitmap& b, int boun
 }
 
 // Every monitor shows the fitted 2:1 picture in `colour` as a screen of its size would: its middle
-// in the colour, the bands above and below (or left and right) in the black margin, read where
-// tiling from the primary's corner shows them: desk pixel (X, Y) is bitmap pixel (X mod width,
-// Y mod height). Pixels no monitor shows are the margin colour.
-void check_desk(const Bitmap& b, const std::vector<Monitor>& d, std::uint32_t colour) {
-  auto at = [&](int x, int y) { return b.pixel(wrap(x, b.width), wrap(y, b.height)); };
+// in the colour, the bands above and below (or left and right) in the black margin, read where the
+// system shows them: tiled from the primary's corner, desk pixel (X, Y) is bitmap pixel
+// (X mod width, Y mod height); spanned, (X - left, Y - top) of the desk's bounding box. Pixels no
+// monitor shows are the margin colour.
+void check_desk(const Bitmap& b, const std::vector<Monitor>& d, std::uint32_t colour, bool span) {
+  const RECT box = bounds(d);
+  auto at = [&](int x, int y) {
+    return span ? b.pixel(x - box.left, y - box.top) : b.pixel(wrap(x, b.width), wrap(y, b.height));
+  };
   for (const Monitor& m : d) {
     const std::string name = "the monitor at " + rect_text(m.r);
     int pw = m.width(), ph = pw / 2;
@@ -121,11 +126,14 @@ void several_monitors(Run& r, std::size_t count) {
   if (!check(laid_out, "the bitmap covers the desk's bounding box " + rect_text(box) + " (" + std::to_string(b.width) +
                            "x" + std::to_string(b.height) + ")"))
     return;
-  check_desk(b, d, kGreen);
-  check(read_registry_string(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"TileWallpaper") == "1",
-        "registry TileWallpaper is \"1\": tiled from the primary's corner");
-  check(read_registry_string(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"WallpaperStyle") == "0",
-        "registry WallpaperStyle is \"0\"");
+  const bool span = system_spans();
+  note(span ? "Windows 8 or later: spanned" : "Windows 7: tiled");
+  check_desk(b, d, kGreen, span);
+  check(read_registry_string(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"TileWallpaper") == (span ? "0" : "1"),
+        span ? "registry TileWallpaper is \"0\"" : "registry TileWallpaper is \"1\": tiled from the primary's corner");
+  check(read_registry_string(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"WallpaperStyle") == (span ? "22" : "0"),
+        span ? "registry WallpaperStyle is \"22\": spanned" : "registry WallpaperStyle is \"0\"");
+  check(stamp(r.data(L"zel_style.dat")).exists, "the user's wallpaper style kept in zel_style.dat");
 
   // The dialog stands on the primary monitor.
   if (r.open_dialog()) {
@@ -158,7 +166,7 @@ void several_monitors(Run& r, std::size_t count) {
                         std::to_string(GetTickCount64() - t1) + " ms; " + std::to_string(c.width) + "x" +
                         std::to_string(c.height) + ")");
   if (recomposed) {
-    check_desk(c, after, kGreen);
+    check_desk(c, after, kGreen, span);
     // What the composition took is given back: the canvas grew with the desk, nothing else stays.
     const SIZE_T grown = canvas_bytes(after) > canvas_bytes(d) ? canvas_bytes(after) - canvas_bytes(d) : 0;
     const Usage now = memory_usage(r.program.pi.hProcess);

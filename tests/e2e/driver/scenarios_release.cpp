@@ -192,6 +192,8 @@ void guide_monitors(Run& r) {
        std::to_string(GetSystemMetrics(SM_YVIRTUALSCREEN)) + " " + std::to_string(w) + " " + std::to_string(h));
   check(CopyFileW(r.data(L"zel_vazu.bmp").c_str(), (r.out + L"\\desk_bitmap.bmp").c_str(), FALSE) != FALSE,
         "the bitmap kept");
+  // How the system shows it, for the guide's picture of the desk: "22" spanned, "0" tiled.
+  note("WallpaperStyle " + read_registry_string(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"WallpaperStyle"));
   r.quit(false);
 }
 
