@@ -196,7 +196,10 @@ void zel_vazu::keep_user_style() {
   auto value = [this](const char* name) {
     return basVazu::read_reg_sz(sys, platform::HKEY_CURRENT_USER, kDesktopKey, name).value_or("0");
   };
-  user_style_ = wallpaper::UserStyle{value("WallpaperStyle"), value("TileWallpaper")};
+  // As the file holds them, so that what is given back is the same whether it comes from memory or
+  // from the file at the next start.
+  user_style_ = wallpaper::read_style_file(
+      wallpaper::style_file_bytes(wallpaper::UserStyle{value("WallpaperStyle"), value("TileWallpaper")}));
   style_file_unread_ = !read && sys.files().exists(path);
   if (style_file_unread_) {
     sys.debug_line("the wallpaper style file " + path + " could not be read; it is left as it is");

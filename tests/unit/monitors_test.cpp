@@ -361,6 +361,21 @@ INSTANTIATE_TEST_SUITE_P(Files, BrokenStyleFileTest,
                                            std::string("\r\n\r\n"), std::string("1\0\r\n0\r\n", 7),
                                            std::string(65, '1') + "\r\n0\r\n", std::string("\xff\xfe\x01\x02", 4)));
 
+// Values the registry does not hold, or holds empty, are kept as "0", as the system reads them, and
+// come back so from memory and from the file alike.
+TEST_F(MonitorsTest, MissingOrEmptyValuesAreKeptAsTheSystemReadsThem) {
+  earlier_run();
+  picture("p.bmp", 8, 8, kRed);
+  sys.memory_calls().registry[kDesktop]["TileWallpaper"] = sz("");
+  sys.set_monitors({{0, 0, 64, 48, true}, {64, 0, 40, 30, false}});
+  auto& z = start();
+  EXPECT_EQ(read_bytes(data("zel_style.dat")), bytes("0\r\n0\r\n"));
+  sys.change_monitors({{0, 0, 64, 48, true}});
+  z.Timer3.user_tick();
+  EXPECT_EQ(registry("WallpaperStyle"), sz("0"));
+  EXPECT_EQ(registry("TileWallpaper"), sz("0"));
+}
+
 // A style file that cannot be written leaves the values in memory, given back while the program
 // runs; one that is there but cannot be read is never replaced: the next start gives back what it
 // keeps.
