@@ -190,6 +190,15 @@ zel_make_prefix() {
   )
 }
 
+# Sets the Windows version (win7, win10, ...) the prefix in WINEPREFIX reports to its programs, and
+# waits for the end of what that started.
+zel_set_windows_version() {
+  wine winecfg -v "$1" >/dev/null 2>&1
+  local rc=$?
+  zel_stop_wine
+  return $rc
+}
+
 # Sets the display's scale (dots per inch: 96 is 100 %, 144 is 150 %, 192 is 200 %) and, when
 # given, the virtual desktop's size (WIDTHxHEIGHT) of the prefix in WINEPREFIX. Wine reads both when
 # its programs and its desktop start, so this comes before the first one of a run and waits for the

@@ -108,7 +108,8 @@ void check_desk(const Bitmap& b, const std::vector<Monitor>& d, std::uint32_t co
   }
 }
 
-void several_monitors(Run& r, std::size_t count) {
+// `spans`: the version the layout set in the prefix, Windows 8 or later (spanned) or 7 (tiled).
+void several_monitors(Run& r, std::size_t count, bool spans) {
   // Wine takes the X monitors into its display settings while its first programs start.
   std::vector<Monitor> d;
   const ULONGLONG t0 = GetTickCount64();
@@ -127,7 +128,8 @@ void several_monitors(Run& r, std::size_t count) {
                            "x" + std::to_string(b.height) + ")"))
     return;
   const bool span = system_spans();
-  note(span ? "Windows 8 or later: spanned" : "Windows 7: tiled");
+  check(span == spans,
+        std::string("Wine reports ") + (spans ? "Windows 8 or later" : "Windows 7") + " as the layout set");
   check_desk(b, d, kGreen, span);
   check(read_registry_string(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"TileWallpaper") == (span ? "0" : "1"),
         span ? "registry TileWallpaper is \"0\"" : "registry TileWallpaper is \"1\": tiled from the primary's corner");
@@ -167,20 +169,24 @@ void several_monitors(Run& r, std::size_t count) {
                         std::to_string(c.height) + ")");
   if (recomposed) {
     check_desk(c, after, kGreen, span);
-    // What the composition took is given back: the canvas grew with the desk, nothing else stays.
-    const SIZE_T grown = canvas_bytes(after) > canvas_bytes(d) ? canvas_bytes(after) - canvas_bytes(d) : 0;
-    const Usage now = memory_usage(r.program.pi.hProcess);
-    check(now.private_memory() <= before.private_memory() + grown + 8 * 1024 * 1024,
-          "after the composition the private memory is within the canvas's growth + 8 MB of the figure before (" +
-              mb(before.private_memory()) + " -> " + mb(now.private_memory()) + ", canvas +" + mb(grown) + ")");
+    // What the composition took is given back once it has ended, its canvas included: the bitmap is on the disk before
+    // the change has set it and let go of the canvas.
+    Usage now{};
+    const bool given_back = eventually([&] {
+      now = memory_usage(r.program.pi.hProcess);
+      return now.private_memory() <= before.private_memory() + 8 * 1024 * 1024;
+    });
+    check(given_back, "after the composition the private memory comes back within 8 MB of the figure before (" +
+                          mb(before.private_memory()) + " -> " + mb(now.private_memory()) + ", the canvas " +
+                          mb(canvas_bytes(after)) + ")");
   }
   check(stamp(r.data(L"zel_vazu.dat")) == settings, "the settings file was not written for the display change");
 
   r.quit(false);
 }
 
-void monitors_2(Run& r) { several_monitors(r, 2); }
-void monitors_3(Run& r) { several_monitors(r, 3); }
+void monitors_2(Run& r) { several_monitors(r, 2, false); }
+void monitors_3(Run& r) { several_monitors(r, 3, true); }
 
 ScenarioRegistration reg_2(L"monitors_2", monitors_2);
 ScenarioRegistration reg_3(L"monitors_3", monitors_3);
