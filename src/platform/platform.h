@@ -118,6 +118,11 @@ class Platform {
     const Size s = screen_pixels();
     return {Monitor{0, 0, s.width, s.height, true}};
   }
+  // A full-screen program is in front: the shell says a program runs full screen, a Direct3D one
+  // in exclusive mode or presentation mode is on, or another program's foreground window covers its
+  // whole monitor (full_screen.h). The program's own windows never count. False where the system
+  // cannot tell.
+  virtual bool full_screen_program() { return false; }
   virtual std::string program_folder() = 0;  // no trailing separator
   virtual bool earlier_instance() = 0;
   virtual void set_clipboard_text(const std::string& text) = 0;

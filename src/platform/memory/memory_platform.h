@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/full_screen.h"
 #include "platform/platform.h"
 #include "platform/random.h"
 
@@ -204,6 +205,7 @@ class MemoryPlatform : public Platform {
   PixelArea work_area() override;
   int screen_dpi() override { return dpi; }
   std::vector<Monitor> monitors() override;
+  bool full_screen_program() override;
   std::string program_folder() override { return folder_; }
   bool earlier_instance() override { return another_instance; }
   void set_clipboard_text(const std::string& text) override { clipboard = text; }
@@ -238,6 +240,16 @@ class MemoryPlatform : public Platform {
   // The desk changes while the program runs: set_monitors, then the main window hears of it as from
   // the system (WM_DISPLAYCHANGE).
   void change_monitors(std::vector<Monitor> list);
+  // The shell's word on the user, as SHQueryUserNotificationState gives it.
+  ShellState shell_state = ShellState::AcceptsNotifications;
+  // The foreground window of another program (or, `ours`, of this one): its rectangle in the desk's
+  // pixels and its class. None: the desktop is in front.
+  struct ForegroundWindow {
+    PixelArea area;
+    std::string window_class;
+    bool ours = false;
+  };
+  std::optional<ForegroundWindow> foreground_window;
   int dpi = 96;  // any scale: 96 at 100 %, 144 at 150 %, 168 at 175 %, 192 at 200 %, ...
   bool another_instance = false;
   std::string clipboard;
