@@ -775,7 +775,7 @@ TEST_P(ScheduleBehindAFullScreenProgram, HoldsADueTimedChangeUntilItHasGone) {
     EXPECT_EQ(changes(), before + 1) << "nothing in front holds the change";
     return;
   }
-  // Held for three more minutes, the count going on; the countdown as behind an open box.
+  // Held at the due minute and three more, the count going on; the countdown as behind an open box.
   for (int m = 0; m < 4; ++m) {
     EXPECT_EQ(changes(), before) << "held at minute " << m;
     EXPECT_EQ(z.form1.Label2.caption(), "壁紙チェンジまであと" + std::to_string(5 - z.count_t) + "分");
