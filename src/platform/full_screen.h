@@ -29,11 +29,13 @@ constexpr bool shell_window_class(std::string_view window_class) {
   return window_class == "Progman" || window_class == "WorkerW" || window_class == "Shell_TrayWnd";
 }
 
-// Another program's foreground window covers the whole of its monitor, and is not the desktop or the
-// taskbar.
-constexpr bool fills_monitor(const PixelArea& window, std::string_view window_class, const PixelArea& monitor) {
+// Another program's foreground window covers the whole of its monitor, and is neither the desktop or
+// the taskbar nor a window with a title bar: a maximised window covers its monitor too where the
+// taskbar hides itself, and the user works in it as on the desktop.
+constexpr bool fills_monitor(const PixelArea& window, std::string_view window_class, bool title_bar,
+                             const PixelArea& monitor) {
   return window.left <= monitor.left && window.top <= monitor.top && window.right >= monitor.right &&
-         window.bottom >= monitor.bottom && !shell_window_class(window_class);
+         window.bottom >= monitor.bottom && !shell_window_class(window_class) && !title_bar;
 }
 
 }  // namespace zel::platform

@@ -382,7 +382,7 @@ bool MemoryPlatform::full_screen_program() {
       monitor = area;
     }
   }
-  return fills_monitor(w, foreground_window->window_class, monitor);
+  return fills_monitor(w, foreground_window->window_class, foreground_window->title_bar, monitor);
 }
 
 void MemoryPlatform::set_monitors(std::vector<Monitor> list) {

@@ -243,11 +243,12 @@ class MemoryPlatform : public Platform {
   // The shell's word on the user, as SHQueryUserNotificationState gives it.
   ShellState shell_state = ShellState::AcceptsNotifications;
   // The foreground window of another program (or, `ours`, of this one): its rectangle in the desk's
-  // pixels and its class. None: the desktop is in front.
+  // pixels, its class, and whether it has a title bar. None: the desktop is in front.
   struct ForegroundWindow {
     PixelArea area;
     std::string window_class;
     bool ours = false;
+    bool title_bar = false;
   };
   std::optional<ForegroundWindow> foreground_window;
   int dpi = 96;  // any scale: 96 at 100 %, 144 at 150 %, 168 at 175 %, 192 at 200 %, ...

@@ -291,7 +291,9 @@ bool Win32Platform::full_screen_program() {
   const int n = GetClassNameW(front, name, 64);
   if (n == 0) report("GetClassNameW of the foreground window");
   const RECT& m = info.rcMonitor;
-  return fills_monitor({r.left, r.top, r.right, r.bottom}, narrow(name, n), {m.left, m.top, m.right, m.bottom});
+  const bool title_bar = (GetWindowLongW(front, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
+  return fills_monitor({r.left, r.top, r.right, r.bottom}, narrow(name, n), title_bar,
+                       {m.left, m.top, m.right, m.bottom});
 }
 
 std::string Win32Platform::program_folder() {
