@@ -117,7 +117,7 @@ class zel_vazu {
   void quit_requested();
 
   // The timed change switched off, or its count started again on a new interval: a change that fell
-  // due while a box was open is dropped with the count.
+  // due while a box was open or a full-screen program was in front is dropped with the count.
   void drop_due_change() { change_due_ = false; }
 
  private:
@@ -150,8 +150,9 @@ class zel_vazu {
   std::string folder_;
   // Texts of the timer's tick, reused so that a tick takes no new memory.
   std::string tick_head_, tick_text_;
-  // A timed change fell due while a message box or the colour dialog was open; it runs at the first
-  // tick after the box has closed, never inside the handler that waits for the box.
+  // A timed change fell due while a message box or the colour dialog was open, or a full-screen
+  // program was in front; it runs at the first tick after the box has closed (the program has gone),
+  // never inside the handler that waits for the box.
   bool change_due_ = false;
   bool running_ = false;
   // The memo text box holds the memo file's text: the start got past loading it.

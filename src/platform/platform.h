@@ -122,6 +122,11 @@ class Platform {
   // span style, WallpaperStyle "22": Windows 8 and later) rather than tiling it from the primary
   // monitor's corner (Windows 7, which knows no span).
   virtual bool wallpaper_spans() { return false; }
+  // A full-screen program is in front: the shell says a program runs full screen, a Direct3D one
+  // in exclusive mode or presentation mode is on, or another program's foreground window covers its
+  // whole monitor (full_screen.h). The program's own windows never count. False where the system
+  // cannot tell.
+  virtual bool full_screen_program() { return false; }
   virtual std::string program_folder() = 0;  // no trailing separator
   virtual bool earlier_instance() = 0;
   virtual void set_clipboard_text(const std::string& text) = 0;

@@ -78,8 +78,10 @@ void zel_vazu::Timer1_Timer() {
     change_due_ = true;
   }
   // While a box is open the minutes are still counted and the labels kept current; the change waits
-  // for the box to close and then runs once, however many intervals passed.
-  if (change_due_ && !sys.in_modal()) {
+  // for the box to close and then runs once, however many intervals passed. It waits the same way
+  // behind a full-screen program (a game, a video, a presentation): the first tick after it has gone
+  // runs it. The system is asked only while a change is due.
+  if (change_due_ && !sys.in_modal() && !sys.full_screen_program()) {
     change_due_ = false;
     vazu_c();
   }

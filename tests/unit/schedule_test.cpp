@@ -1,5 +1,6 @@
 // The timed change, played step by step: the clock, the switch, the slider and the timer's ticks,
 // with the minute count, the wallpaper changes and the dialog's three labels after every step.
+#include <optional>
 #include <ostream>
 
 #include "harness.h"
@@ -719,6 +720,113 @@ INSTANTIATE_TEST_SUITE_P(Schedule, ScheduleDropsADueChange, ::testing::Values("s
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param) == "switching off" ? "SwitchingOff" : "ANewInterval";
                          });
+
+// A full-screen program in front (a game, a video, a presentation) holds a timed change that falls
+// due as an open box does: the minutes are counted and the labels kept current, and the change runs
+// once, at the first tick after the program has gone. Each signal of it, and what is not one.
+using ShellState = platform::ShellState;
+using Foreground = platform::memory::MemoryPlatform::ForegroundWindow;
+
+struct InFront {
+  const char* name;
+  ShellState shell = ShellState::AcceptsNotifications;
+  std::optional<Foreground> window{};
+  bool two_monitors = false;  // a second monitor of 32 x 24 right of the screen of 64 x 48
+  bool holds = true;
+};
+
+void PrintTo(const InFront& c, std::ostream* os) { *os << c.name; }
+
+class ScheduleBehindAFullScreenProgram : public ProgramTest, public ::testing::WithParamInterface<InFront> {
+ protected:
+  void SetUp() override {
+    earlier_run();
+    picture("a.bmp", 4, 4, 0xFF);
+    picture("b.bmp", 4, 4, 0xFF00);
+    if (GetParam().two_monitors) sys.set_monitors({{0, 0, 64, 48, true}, {64, 0, 32, 24, false}});
+  }
+  void come_in_front() {
+    sys.shell_state = GetParam().shell;
+    sys.foreground_window = GetParam().window;
+  }
+  void leave() {
+    sys.shell_state = ShellState::AcceptsNotifications;
+    sys.foreground_window.reset();
+  }
+  std::size_t changes() { return sys.memory_calls().wallpaper.size(); }
+  // A tick a minute later.
+  void minute(zel_vazu& z) {
+    sys.advance(60);
+    z.Timer1.user_tick();
+  }
+};
+
+TEST_P(ScheduleBehindAFullScreenProgram, HoldsADueTimedChangeUntilItHasGone) {
+  zel_vazu& z = start();
+  z.form1.HScroll1.user_set_value(5);
+  z.form1.Option1.user_click();
+  z.Timer1.user_tick();  // 09:30:15, the first minute
+  const std::size_t before = changes();
+  come_in_front();
+  for (int m = 1; m <= 4; ++m) minute(z);
+  EXPECT_EQ(changes(), before) << "not due yet";
+  minute(z);  // the sixth minute counted against an interval of five: due
+  if (!GetParam().holds) {
+    EXPECT_EQ(changes(), before + 1) << "nothing in front holds the change";
+    return;
+  }
+  // Held at the due minute and three more, the count going on; the countdown as behind an open box.
+  for (int m = 0; m < 4; ++m) {
+    EXPECT_EQ(changes(), before) << "held at minute " << m;
+    EXPECT_EQ(z.form1.Label2.caption(), "壁紙チェンジまであと" + std::to_string(5 - z.count_t) + "分");
+    EXPECT_EQ(z.form1.Label3.caption(), "時間 09:3" + std::to_string(5 + m) + ":15") << "the clock goes on";
+    minute(z);
+  }
+  EXPECT_EQ(z.count_t, 4);
+  leave();
+  sys.advance(1);
+  z.Timer1.user_tick();
+  EXPECT_EQ(changes(), before + 1) << "the first tick after it has gone runs the change";
+  EXPECT_EQ(z.form1.Label2.caption(), "壁紙チェンジまであと1分");
+  minute(z);
+  EXPECT_EQ(changes(), before + 1) << "and only once";
+  EXPECT_FALSE(sys.ended);
+}
+
+TEST_P(ScheduleBehindAFullScreenProgram, ChangeNowAndTheStartsChangeAreNotHeld) {
+  come_in_front();
+  zel_vazu& z = start();
+  EXPECT_EQ(changes(), 1u) << "the start's change";
+  z.form1.Command3.user_click();
+  EXPECT_EQ(changes(), 2u) << "change-now";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schedule, ScheduleBehindAFullScreenProgram,
+    ::testing::Values(
+        InFront{.name = "ShellBusy", .shell = ShellState::Busy},
+        InFront{.name = "Direct3DFullScreen", .shell = ShellState::D3dFullScreen},
+        InFront{.name = "PresentationMode", .shell = ShellState::Presentation},
+        InFront{.name = "WindowCoveringTheScreen", .window = Foreground{{0, 0, 64, 48}, "VideoPlayer"}},
+        InFront{.name = "WindowBeyondTheScreen", .window = Foreground{{-8, -8, 72, 56}, "Game"}},
+        InFront{.name = "WindowCoveringTheSecondMonitor",
+                .window = Foreground{{64, 0, 96, 24}, "Game"},
+                .two_monitors = true},
+        InFront{.name = "ShellQuiet", .shell = ShellState::QuietTime, .holds = false},
+        InFront{.name = "ShellNotPresent", .shell = ShellState::NotPresent, .holds = false},
+        InFront{.name = "WindowAboveTheTaskbar", .window = Foreground{{0, 0, 64, 44}, "Editor"}, .holds = false},
+        InFront{.name = "WindowCoveringHalfTheDesk",
+                .window = Foreground{{32, 0, 96, 48}, "Editor"},
+                .two_monitors = true,
+                .holds = false},
+        InFront{.name = "MaximisedWindowWithTheTaskbarHidden",
+                .window = Foreground{{-8, -8, 72, 56}, "Editor", false, true},
+                .holds = false},
+        InFront{.name = "Desktop", .window = Foreground{{0, 0, 64, 48}, "Progman"}, .holds = false},
+        InFront{.name = "DesktopWorker", .window = Foreground{{0, 0, 64, 48}, "WorkerW"}, .holds = false},
+        InFront{.name = "Taskbar", .window = Foreground{{0, 0, 64, 48}, "Shell_TrayWnd"}, .holds = false},
+        InFront{.name = "OurOwnWindow", .window = Foreground{{0, 0, 64, 48}, "zel_vazu", true}, .holds = false}),
+    [](const ::testing::TestParamInfo<InFront>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zel::test

@@ -6,6 +6,7 @@
 #include <iconv.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -359,6 +360,29 @@ void MemoryPlatform::press_key(int key, int shift) {
 std::vector<Monitor> MemoryPlatform::monitors() {
   if (monitor_list.empty()) return {Monitor{0, 0, screen.width, screen.height, true}};
   return monitor_list;
+}
+
+bool MemoryPlatform::full_screen_program() {
+  if (shell_says_full_screen(shell_state)) return true;
+  if (!foreground_window || foreground_window->ours) return false;
+  // The window's monitor is the one it overlaps most, as MonitorFromWindow finds it; asked on every
+  // tick while a change waits, so without a copy of the list.
+  const PixelArea& w = foreground_window->area;
+  const auto overlap = [&w](const PixelArea& m) {
+    const long long width = std::max(0, std::min(w.right, m.right) - std::max(w.left, m.left));
+    const long long height = std::max(0, std::min(w.bottom, m.bottom) - std::max(w.top, m.top));
+    return width * height;
+  };
+  PixelArea monitor{0, 0, screen.width, screen.height};
+  long long most = -1;
+  for (const Monitor& m : monitor_list) {
+    const PixelArea area{m.left, m.top, m.left + m.width, m.top + m.height};
+    if (overlap(area) > most) {
+      most = overlap(area);
+      monitor = area;
+    }
+  }
+  return fills_monitor(w, foreground_window->window_class, foreground_window->title_bar, monitor);
 }
 
 void MemoryPlatform::set_monitors(std::vector<Monitor> list) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/full_screen.h"
 #include "platform/platform.h"
 #include "platform/random.h"
 
@@ -205,6 +206,7 @@ class MemoryPlatform : public Platform {
   int screen_dpi() override { return dpi; }
   std::vector<Monitor> monitors() override;
   bool wallpaper_spans() override { return windows_8_or_later; }
+  bool full_screen_program() override;
   std::string program_folder() override { return folder_; }
   bool earlier_instance() override { return another_instance; }
   void set_clipboard_text(const std::string& text) override { clipboard = text; }
@@ -242,6 +244,17 @@ class MemoryPlatform : public Platform {
   // The system's version: Windows 7 (several monitors' wallpaper tiled from the primary's corner)
   // unless a test says Windows 8 or later (spanned over the desk's bounding box).
   bool windows_8_or_later = false;
+  // The shell's word on the user, as SHQueryUserNotificationState gives it.
+  ShellState shell_state = ShellState::AcceptsNotifications;
+  // The foreground window of another program (or, `ours`, of this one): its rectangle in the desk's
+  // pixels, its class, and whether it has a title bar. None: the desktop is in front.
+  struct ForegroundWindow {
+    PixelArea area;
+    std::string window_class;
+    bool ours = false;
+    bool title_bar = false;
+  };
+  std::optional<ForegroundWindow> foreground_window;
   int dpi = 96;  // any scale: 96 at 100 %, 144 at 150 %, 168 at 175 %, 192 at 200 %, ...
   bool another_instance = false;
   std::string clipboard;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/full_screen.h"
 #include "platform/win32/win32_decisions.h"
 #include "platform/win32/win32_report.h"
 #include "platform/win32/win32_text.h"
@@ -12,6 +13,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 
 namespace zel::platform::win32 {
 
@@ -258,6 +260,50 @@ bool Win32Platform::wallpaper_spans() {
   info.dwOSVersionInfoSize = sizeof(info);
   if (!GetVersionExW(&info)) return false;
   return info.dwMajorVersion > 6 || (info.dwMajorVersion == 6 && info.dwMinorVersion >= 2);
+}
+
+bool Win32Platform::full_screen_program() {
+  // The shell's word first, looked up rather than linked, so that a shell32 without it still lets the
+  // program start. Wine's answers that nothing is in the way, whatever is: the foreground window is
+  // looked at too.
+  using QueryState = HRESULT(WINAPI*)(QUERY_USER_NOTIFICATION_STATE*);
+  static const QueryState query = [] {
+    HMODULE shell = GetModuleHandleW(L"shell32.dll");
+    return shell ? reinterpret_cast<QueryState>(
+                       reinterpret_cast<void*>(GetProcAddress(shell, "SHQueryUserNotificationState")))
+                 : nullptr;
+  }();
+  if (query) {
+    QUERY_USER_NOTIFICATION_STATE state{};
+    if (const HRESULT r = query(&state); FAILED(r))
+      report("SHQueryUserNotificationState", static_cast<std::uint32_t>(r));
+    else if (shell_says_full_screen(static_cast<ShellState>(state)))
+      return true;
+  }
+  // Then the foreground window: another program's, covering its whole monitor.
+  HWND front = GetForegroundWindow();
+  if (!front || front == GetDesktopWindow() || front == GetShellWindow()) return false;
+  DWORD process = 0;
+  GetWindowThreadProcessId(front, &process);
+  if (process == GetCurrentProcessId()) return false;
+  RECT r{};
+  if (!GetWindowRect(front, &r)) {
+    report("GetWindowRect of the foreground window");
+    return false;
+  }
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(MonitorFromWindow(front, MONITOR_DEFAULTTONEAREST), &info)) {
+    report("GetMonitorInfoW of the foreground window's monitor");
+    return false;
+  }
+  wchar_t name[64] = {};
+  const int n = GetClassNameW(front, name, 64);
+  if (n == 0) report("GetClassNameW of the foreground window");
+  const RECT& m = info.rcMonitor;
+  const bool title_bar = (GetWindowLongW(front, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
+  return fills_monitor({r.left, r.top, r.right, r.bottom}, narrow(name, n), title_bar,
+                       {m.left, m.top, m.right, m.bottom});
 }
 
 std::string Win32Platform::program_folder() {

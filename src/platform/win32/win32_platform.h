@@ -109,6 +109,8 @@ class Win32Platform : public Platform {
   // Every monitor of the desk in its own (physical) pixels, the program being per-monitor aware.
   std::vector<Monitor> monitors() override;
   bool wallpaper_spans() override;
+  // The shell's word (SHQueryUserNotificationState), then the foreground window's place.
+  bool full_screen_program() override;
   // The primary monitor's dpi as it is now: the screen the program places its windows on.
   int screen_dpi() override;
   std::string program_folder() override;
