@@ -1,4 +1,4 @@
-# The picture libraries of the Windows program: libjpeg-turbo, giflib, libspng and libwebp built from Debian's source
+# The picture libraries of the Windows program: libjpeg-turbo, giflib, libspng, libwebp and lcms2 built from Debian's source
 # packages by scripts/windows-codecs into build/codecs/<arch> (once; later runs find them there).
 # Sets TURBOJPEG_INCLUDE_DIR, TURBOJPEG_LIBRARY (which holds libjpeg's decoder too, whose headers
 # JPEG_INCLUDE_DIR names; JPEG_LIBRARY is empty), GIF_INCLUDE_DIR, GIF_LIBRARY and
@@ -27,7 +27,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/built-codecs.cmake)
 set(ZLIB_LIBRARY ${CMAKE_FIND_ROOT_PATH}/lib/libz.a)
 set(ZEL_CODEC_LICENCES ${ZEL_CODECS_DIR}/licences)
 foreach(f ${TURBOJPEG_INCLUDE_DIR}/turbojpeg.h ${JPEG_INCLUDE_DIR}/jpeglib.h ${GIF_INCLUDE_DIR}/gif_lib.h ${TURBOJPEG_LIBRARY} ${GIF_LIBRARY}
-          ${SPNG_LIBRARY} ${WEBP_LIBRARY} ${WEBPDEMUX_LIBRARY} ${ZLIB_LIBRARY})
+          ${SPNG_LIBRARY} ${WEBP_LIBRARY} ${WEBPDEMUX_LIBRARY} ${LCMS2_LIBRARY} ${ZLIB_LIBRARY})
   if(NOT EXISTS ${f})
     message(FATAL_ERROR "${f} is missing: run scripts/windows-codecs ${ZEL_CODEC_ARCH}")
   endif()

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -73,31 +74,75 @@ std::vector<std::uint8_t> ppm_pixels(const fs::path& p, int& w, int& h) {
   return {bytes.begin() + consumed + 1, bytes.end()};
 }
 
+// The gamma a PNG's gAMA chunk gives (times 100000), 0 when it has none or an sRGB or iCCP chunk
+// overrides it.
+std::uint32_t png_gamma(const std::vector<std::uint8_t>& png) {
+  std::uint32_t gamma = 0;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t n = (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+    const std::string type(png.begin() + at + 4, png.begin() + at + 8);
+    if (type == "sRGB" || type == "iCCP") return 0;
+    if (type == "IDAT") break;
+    if (type == "gAMA") gamma = (png[at + 8] << 24) | (png[at + 9] << 16) | (png[at + 10] << 8) | png[at + 11];
+    at += 12 + n;
+  }
+  return gamma;
+}
+
+// A sample (0 to 1) of a picture of that gamma as an sRGB screen shows it, 0 to 255 rounded: decoded
+// by the gamma's power and encoded by sRGB's curve; a gamma within 5 % of 1/2.2 is sRGB's own.
+int shown(double v, std::uint32_t gamma) {
+  if (gamma != 0 && std::fabs(gamma / (100000 / 2.2) - 1) >= 0.05) {
+    const double light = std::pow(v, 100000.0 / gamma);
+    v = light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1 / 2.4) - 0.055;
+  }
+  return static_cast<int>(std::lround(v * 255));
+}
+
 // Every good PngSuite file, each colour type and bit depth, interlaced or not, with tRNS and alpha:
-// the same pixels as stb_image's decoding (to 8 bits a channel, no gamma) composed over the margin.
-// 16-bit samples are cut to 8 bits by both; one step apart is allowed for the rounding of the
-// composition.
-TEST(PngDecoder, EveryPngSuiteFileDecodesAsAnIndependentDecoderDoes) {
-  int files = 0;
+// the same pixels as stb_image's decoding (16 bits a channel where the file has them, read without
+// gamma), with the file's gamma honoured as colour-managed browsers honour it (PngSuite's basic
+// files are linear, gAMA 1.0; its g* files carry others), composed over the margin. One step apart
+// is allowed for the rounding of the composition, one more for the conversion's 8-bit tables.
+TEST(PngDecoder, EveryPngSuiteFileDecodesAsAnIndependentDecoderAndItsGammaSay) {
+  int files = 0, linear = 0;
   for (const auto& e : fs::directory_iterator(fixtures() / "pngsuite")) {
     const std::string name = e.path().filename().string();
     if (e.path().extension() != ".png" || name.starts_with("made-")) continue;
     ++files;
     const auto bytes = read_file(e.path());
+    const std::uint32_t gamma = png_gamma(bytes);
+    linear += gamma == 100000;
+    const int size = static_cast<int>(bytes.size());
     int w = 0, h = 0, channels = 0;
-    stbi_uc* ref = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
-    ASSERT_NE(ref, nullptr) << name;
-    const auto expected = composed(ref, static_cast<std::size_t>(w) * h, kMargin);
-    stbi_image_free(ref);
+    std::vector<std::uint8_t> rgba;
+    if (stbi_is_16_bit_from_memory(bytes.data(), size)) {
+      stbi_us* ref = stbi_load_16_from_memory(bytes.data(), size, &w, &h, &channels, 4);
+      ASSERT_NE(ref, nullptr) << name;
+      for (std::size_t i = 0; i < std::size_t(w) * h * 4; ++i) {
+        rgba.push_back(i % 4 == 3 ? std::uint8_t(std::lround(ref[i] / 257.0))
+                                  : std::uint8_t(shown(ref[i] / 65535.0, gamma)));
+      }
+      stbi_image_free(ref);
+    } else {
+      stbi_uc* ref = stbi_load_from_memory(bytes.data(), size, &w, &h, &channels, 4);
+      ASSERT_NE(ref, nullptr) << name;
+      for (std::size_t i = 0; i < std::size_t(w) * h * 4; ++i) {
+        rgba.push_back(i % 4 == 3 ? ref[i] : std::uint8_t(shown(ref[i] / 255.0, gamma)));
+      }
+      stbi_image_free(ref);
+    }
+    const auto expected = composed(rgba.data(), static_cast<std::size_t>(w) * h, kMargin);
     auto pic = open_picture(bytes);
     ASSERT_NE(pic, nullptr) << name;
     ASSERT_EQ(pic->width(), w) << name;
     ASSERT_EQ(pic->height(), h) << name;
     Pixels px;
     ASSERT_TRUE(decode_full(*pic, px)) << name;
-    EXPECT_LE(max_difference(packed(px), expected), 1) << name;
+    EXPECT_LE(max_difference(packed(px), expected), 2) << name << ", gamma " << gamma;
   }
   EXPECT_GE(files, 160);
+  EXPECT_GE(linear, 120);
 }
 
 // WebP against libwebp's own command-line decoder (dwebp -ppm): lossy pictures decode alike.

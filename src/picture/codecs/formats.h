@@ -16,6 +16,12 @@ std::unique_ptr<LoadedPicture> open_bmp(std::vector<std::uint8_t> bytes);
 std::unique_ptr<LoadedPicture> open_png(std::vector<std::uint8_t> bytes);
 std::unique_ptr<LoadedPicture> open_webp(std::vector<std::uint8_t> bytes);
 
+// The ICC profile a JPEG carries in its APP2 "ICC_PROFILE" segments (one profile split over up to
+// 255 of them, each numbered): the pieces joined in their order. Empty when there is none, when the
+// pieces do not make one whole profile (one missing, numbered twice or beyond their count), or when
+// it would be larger than kMaxProfileBytes.
+std::vector<std::uint8_t> jpeg_icc_profile(const std::vector<std::uint8_t>& jpeg);
+
 // The Exif orientation (tag 0x0112 of IFD0) in a TIFF structure of n bytes, either byte order: 1 as
 // stored, 2 mirrored, 3 turned half round, 4 upside down mirrored, 5 to 8 the same four with the axes
 // swapped; 1 when there is none or it cannot be trusted.

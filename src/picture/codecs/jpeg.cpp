@@ -27,6 +27,7 @@
 #include <jerror.h>
 // clang-format on
 
+#include "picture/codecs/colour.h"
 #include "picture/codecs/formats.h"
 
 namespace zel::picture::codecs {
@@ -190,6 +191,37 @@ bool has_adobe_segment(const std::vector<std::uint8_t>& b) {
 
 }  // namespace
 
+std::vector<std::uint8_t> jpeg_icc_profile(const std::vector<std::uint8_t>& b) {
+  constexpr std::size_t kSignature = 12;  // "ICC_PROFILE\0"
+  struct Piece {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+  };
+  std::vector<Piece> pieces;
+  bool broken = false;
+  std::size_t total = 0;
+  each_segment(b, [&](std::uint8_t marker, const std::uint8_t* p, std::size_t n) {
+    if (marker != 0xE2 || n < kSignature + 2 || std::memcmp(p, "ICC_PROFILE\0", kSignature) != 0) return false;
+    const unsigned number = p[kSignature], count = p[kSignature + 1];
+    if (pieces.empty()) pieces.resize(count);
+    if (count == 0 || count != pieces.size() || number == 0 || number > count || pieces[number - 1].data) {
+      broken = true;
+      return true;
+    }
+    pieces[number - 1] = {p + kSignature + 2, n - kSignature - 2};
+    total += n - kSignature - 2;
+    return false;
+  });
+  if (broken || pieces.empty() || total > kMaxProfileBytes) return {};
+  std::vector<std::uint8_t> profile;
+  profile.reserve(total);
+  for (const Piece& piece : pieces) {
+    if (!piece.data) return {};
+    profile.insert(profile.end(), piece.data, piece.data + piece.size);
+  }
+  return profile;
+}
+
 // The orientation tag (0x0112) of IFD0 in a TIFF structure of n bytes, either byte order; 1 when
 // there is none or it cannot be trusted. Every offset is checked against n.
 int tiff_orientation(const std::uint8_t* t, std::size_t n) {
@@ -323,7 +355,18 @@ class JpegPicture final : public LoadedPicture {
       return true;
     });
     if (!decoded) return false;
-    if (cmyk) to_rgb(px, static_cast<std::size_t>(w) * h);
+    const std::size_t pixels = static_cast<std::size_t>(w) * h;
+    const bool adobe = cmyk && has_adobe_segment(bytes_);
+    const std::vector<std::uint8_t> profile = jpeg_icc_profile(bytes_);
+    const Samples samples = cmyk                                    ? (adobe ? Samples::cmyk8_adobe : Samples::cmyk8)
+                            : header_.colour_space == JCS_GRAYSCALE ? Samples::grey_rgb8
+                                                                    : Samples::rgb8;
+    const auto conversion = profile.empty() ? nullptr : icc_conversion(profile.data(), profile.size(), samples);
+    if (conversion) {
+      convert_in_place(*conversion, px, pixels);
+    } else if (cmyk) {
+      to_rgb(px, pixels, adobe);
+    }
     if (orientation_ != 1) {
       orient(turned, w, h, orientation_, out);
       return true;
@@ -352,8 +395,7 @@ class JpegPicture final : public LoadedPicture {
   }
 
   // Four bytes a pixel of CMYK (YCCK comes out of the decoder as CMYK too) to three of RGB, in place.
-  void to_rgb(std::vector<std::uint8_t>& px, std::size_t pixels) const {
-    const bool inverted = has_adobe_segment(bytes_);
+  static void to_rgb(std::vector<std::uint8_t>& px, std::size_t pixels, bool inverted) {
     std::uint8_t* p = px.data();
     for (std::size_t i = 0; i < pixels; ++i) {
       unsigned c = p[4 * i], m = p[4 * i + 1], y = p[4 * i + 2], k = p[4 * i + 3];

@@ -1,6 +1,8 @@
 // WebP through libwebp: lossy, lossless, with alpha (composed over the margin colour,
 // Pixels::background); an animated file shows its first frame, composed on its canvas as the
-// animation's first moment is. An Exif orientation (EXIF chunk) is applied as for JPEG.
+// animation's first moment is. An Exif orientation (EXIF chunk) is applied as for JPEG. An ICC
+// profile (ICCP chunk) is converted from (colour.h); such a picture is decoded in straight colours,
+// as the conversion takes them.
 //
 // Decoded whole, in premultiplied colours, and resampled by the canvas. libwebp's own scaler (decoding
 // straight to the drawn size) was measured against that on 3840x2160 pictures shown at 1920x1080: to
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <memory>
 
+#include "picture/codecs/colour.h"
 #include "picture/codecs/formats.h"
 
 namespace zel::picture::codecs {
@@ -40,26 +43,45 @@ struct AnimDelete {
   void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
 };
 
-// The orientation of the EXIF chunk, 1 without one (or when the file cannot be parsed whole).
-int webp_orientation(const std::vector<std::uint8_t>& bytes) {
+// What the metadata chunks say: the EXIF chunk's orientation (1 without one) and the ICC profile
+// (empty without one, or when it is larger than kMaxProfileBytes). Neither when the file cannot be
+// parsed whole.
+struct Metadata {
+  int orientation = 1;
+  std::vector<std::uint8_t> profile;
+};
+
+Metadata webp_metadata(const std::vector<std::uint8_t>& bytes) {
+  Metadata m;
   const WebPData data{bytes.data(), bytes.size()};
   std::unique_ptr<WebPDemuxer, DemuxDelete> demux(WebPDemux(&data));
-  if (!demux || !(WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & EXIF_FLAG)) return 1;
+  if (!demux) return m;
+  const std::uint32_t flags = WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS);
   WebPChunkIterator chunk;
-  if (!WebPDemuxGetChunk(demux.get(), "EXIF", 1, &chunk)) return 1;
-  const std::uint8_t* p = chunk.chunk.bytes;
-  std::size_t n = chunk.chunk.size;
-  // Some writers keep JPEG's "Exif\0\0" in front of the TIFF structure.
-  if (n >= 6 && std::memcmp(p, "Exif\0\0", 6) == 0) p += 6, n -= 6;
-  const int orientation = tiff_orientation(p, n);
-  WebPDemuxReleaseChunkIterator(&chunk);
-  return orientation;
+  if ((flags & EXIF_FLAG) && WebPDemuxGetChunk(demux.get(), "EXIF", 1, &chunk)) {
+    const std::uint8_t* p = chunk.chunk.bytes;
+    std::size_t n = chunk.chunk.size;
+    // Some writers keep JPEG's "Exif\0\0" in front of the TIFF structure.
+    if (n >= 6 && std::memcmp(p, "Exif\0\0", 6) == 0) p += 6, n -= 6;
+    m.orientation = tiff_orientation(p, n);
+    WebPDemuxReleaseChunkIterator(&chunk);
+  }
+  if ((flags & ICCP_FLAG) && WebPDemuxGetChunk(demux.get(), "ICCP", 1, &chunk)) {
+    if (chunk.chunk.size <= kMaxProfileBytes) m.profile.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+    WebPDemuxReleaseChunkIterator(&chunk);
+  }
+  return m;
 }
 
 class WebpPicture final : public LoadedPicture {
  public:
-  WebpPicture(std::vector<std::uint8_t> bytes, int width, int height, bool animated, int orientation)
-      : bytes_(std::move(bytes)), width_(width), height_(height), animated_(animated), orientation_(orientation) {}
+  WebpPicture(std::vector<std::uint8_t> bytes, int width, int height, bool animated, Metadata metadata)
+      : bytes_(std::move(bytes)),
+        width_(width),
+        height_(height),
+        animated_(animated),
+        orientation_(metadata.orientation),
+        profile_(std::move(metadata.profile)) {}
 
   int width() const override { return swaps_axes(orientation_) ? height_ : width_; }
   int height() const override { return swaps_axes(orientation_) ? width_ : height_; }
@@ -68,10 +90,15 @@ class WebpPicture final : public LoadedPicture {
     std::vector<std::uint8_t> turned;
     std::vector<std::uint8_t>& px = orientation_ == 1 ? out.rgb : turned;
     int w = width_, h = height_;
-    const bool decoded = animated_ ? decode_first_frame(px) : decode_still(px);
+    const auto conversion =
+        profile_.empty() ? nullptr : icc_conversion(profile_.data(), profile_.size(), Samples::rgba8);
+    // Premultiplied, unless the colours are converted first.
+    const WEBP_CSP_MODE mode = conversion ? MODE_RGBA : MODE_rgbA;
+    const bool decoded = animated_ ? decode_first_frame(px, mode) : decode_still(px, mode);
     if (!decoded) return false;
     const std::size_t pixels = static_cast<std::size_t>(w) * h;
-    compose_over(px.data(), pixels, true, out.background, px.data());
+    if (conversion) convert_in_place(*conversion, px, pixels);
+    compose_over(px.data(), pixels, !conversion, out.background, px.data());
     px.resize(pixels * 3);
     if (orientation_ != 1) {
       orient(turned, w, h, orientation_, out);
@@ -84,12 +111,12 @@ class WebpPicture final : public LoadedPicture {
   }
 
  private:
-  bool decode_still(std::vector<std::uint8_t>& px) {
+  bool decode_still(std::vector<std::uint8_t>& px, WEBP_CSP_MODE mode) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) return false;
     const std::size_t stride = static_cast<std::size_t>(width_) * 4;
     px.resize(stride * height_);
-    config.output.colorspace = MODE_rgbA;
+    config.output.colorspace = mode;
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = px.data();
     config.output.u.RGBA.stride = static_cast<int>(stride);
@@ -99,10 +126,10 @@ class WebpPicture final : public LoadedPicture {
     return ok;
   }
 
-  bool decode_first_frame(std::vector<std::uint8_t>& px) {
+  bool decode_first_frame(std::vector<std::uint8_t>& px, WEBP_CSP_MODE mode) {
     WebPAnimDecoderOptions options;
     if (!WebPAnimDecoderOptionsInit(&options)) return false;
-    options.color_mode = MODE_rgbA;
+    options.color_mode = mode;
     options.use_threads = 0;
     const WebPData data{bytes_.data(), bytes_.size()};
     std::unique_ptr<WebPAnimDecoder, AnimDelete> anim(WebPAnimDecoderNew(&data, &options));
@@ -123,6 +150,7 @@ class WebpPicture final : public LoadedPicture {
   int width_, height_;  // as stored
   bool animated_;
   int orientation_;
+  std::vector<std::uint8_t> profile_;
 };
 
 }  // namespace
@@ -132,9 +160,9 @@ std::unique_ptr<LoadedPicture> open_webp(std::vector<std::uint8_t> bytes) {
   if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK) return nullptr;
   if (!acceptable_size(features.width, features.height)) return nullptr;
   if (working_bytes(features) > kMaxWebpWorkingBytes) return nullptr;
-  const int orientation = webp_orientation(bytes);
+  Metadata metadata = webp_metadata(bytes);
   return std::make_unique<WebpPicture>(std::move(bytes), features.width, features.height, features.has_animation != 0,
-                                       orientation);
+                                       std::move(metadata));
 }
 
 std::uint64_t webp_working_bytes(const std::vector<std::uint8_t>& bytes) {

@@ -26,7 +26,8 @@ numbered() {
 
 # expect DIR NAME SOURCE TOLERANCE [IM OPTIONS...]: the picture SOURCE (PNG, JPEG, or WebP, whose
 # first frame an animated file shows) over the margin colour at its own size, after the options
-# (an orientation's turn), as DIR/ref/NAME.ppm; a channel may differ from it by TOLERANCE.
+# (an orientation's turn), in the colours the program shows (a PNG's gamma honoured), as
+# DIR/ref/NAME.ppm; a channel may differ from it by TOLERANCE.
 expect() {
   local dir=$1 name=$2 src=$3 tol=$4 tmp
   shift 4
@@ -41,24 +42,42 @@ expect() {
       dwebp -quiet -pam "$src" -o "$tmp/p.pam"
       src=$tmp/p.pam ;;
   esac
+  local colour=()
   if [ "$(head -c 4 "$src" | tail -c 3)" = PNG ]; then
-    # The program draws the samples as they are: without the colour chunks ImageMagick would turn a
-    # gamma of 1.0 or a profile into other values.
-    python3 - "$src" "$tmp/plain.png" <<'PY'
+    # The samples without the colour chunks (ImageMagick would read a gamma of 1.0 its own way), and
+    # the power a gamma the program honours decodes them by: one that is not within 5 % of 1/2.2,
+    # where no sRGB chunk or profile overrides it (PngSuite has no profiles).
+    local exponent
+    exponent=$(python3 - "$src" "$tmp/plain.png" <<'PY'
 import struct, sys
 data = open(sys.argv[1], "rb").read()
-out, at = [data[:8]], 8
+out, at, gamma, srgb = [data[:8]], 8, 0, False
 while at + 8 <= len(data):
     n = struct.unpack(">I", data[at:at + 4])[0]
-    if data[at + 4:at + 8] not in (b"gAMA", b"cHRM", b"sRGB", b"iCCP"):
+    kind = data[at + 4:at + 8]
+    if kind == b"IDAT" and gamma == 0:
+        gamma = -1
+    if kind == b"gAMA" and gamma == 0:
+        gamma = struct.unpack(">I", data[at + 8:at + 12])[0]
+    srgb = srgb or (kind in (b"sRGB", b"iCCP") and gamma <= 0)
+    if kind not in (b"gAMA", b"cHRM", b"sRGB", b"iCCP"):
         out.append(data[at:at + 12 + n])
     at += 12 + n
 open(sys.argv[2], "wb").write(b"".join(out))
+if gamma > 0 and not srgb and abs(gamma / (100000 / 2.2) - 1) >= 0.05:
+    print(100000 / gamma)
 PY
+)
     src=$tmp/plain.png
+    if [ -n "$exponent" ]; then
+      # Decoded by the power, shown through sRGB's curve; the program's 8-bit tables may round one
+      # step the other way.
+      colour=(-channel RGB -fx "u^$exponent <= 0.0031308 ? 12.92*u^$exponent : 1.055*(u^$exponent)^(1/2.4) - 0.055" +channel)
+      tol=$((tol + 1))
+    fi
   fi
   # Grey pictures taken as colour ones as they are, so that the margin colour stays a colour.
-  "$magick" "$src" -set colorspace sRGB "$@" -background "$margin" -alpha remove -alpha off -depth 8 "PPM:$dir/ref/$name.ppm"
+  "$magick" "$src" -set colorspace sRGB ${colour[@]+"${colour[@]}"} "$@" -background "$margin" -alpha remove -alpha off -depth 8 "PPM:$dir/ref/$name.ppm"
   echo "$name $tol" >>"$dir/expect.txt"
   rm -rf "$tmp"
 }

@@ -2,19 +2,47 @@
 # frames), and the names pictures have today in other cases: .PNG, .WEBP, .Webp, .jpeg. Each at its
 # own size over the chosen margin colour, pixel for pixel; the two transparent pictures fitted to the
 # screen as well (fitted.txt: the picture over the margin colour enlarged by ImageMagick's
-# Catmull-Rom, to compare with).
+# Catmull-Rom, to compare with). And two pictures tagged Display P3, a PNG (iCCP) and a JPEG (APP2),
+# whose red 220,40,41 is shown 240,0,23 on an sRGB screen (as Little CMS's transicc converts it).
 source "$root/tests/e2e/layouts/formats.bash"
 lay_out() {
   local fx=$root/tests/fixtures stage name src tol
   stage=$(mktemp -d)
   "$magick" -size 160x120 xc:'#00ff00' -quality 95 "JPEG:$stage/photo.jpeg"
+  "$magick" -size 64x48 xc:'rgb(220,40,41)' -depth 8 "PNG24:$stage/p3.png"
+  "$magick" -size 64x48 xc:'rgb(220,40,41)' -quality 100 -sampling-factor 1x1 "JPEG:$stage/p3.jpg"
+  python3 - "$stage" "$fx/colour/made-display-p3.icc" <<'PY'
+import struct, sys, zlib
+stage, icc = sys.argv[1], open(sys.argv[2], "rb").read()
+png = open(stage + "/p3.png", "rb").read()
+at, out = 8, [png[:8]]
+while at < len(png):
+    n = struct.unpack(">I", png[at:at + 4])[0]
+    kind = png[at + 4:at + 8]
+    if kind == b"IDAT" and not any(c[4:8] == b"iCCP" for c in out):
+        body = b"P3\0\0" + zlib.compress(icc)
+        out.append(struct.pack(">I", len(body)) + b"iCCP" + body + struct.pack(">I", zlib.crc32(b"iCCP" + body)))
+    if kind not in (b"gAMA", b"cHRM", b"sRGB", b"iCCP"):
+        out.append(png[at:at + 12 + n])
+    at += 12 + n
+open(stage + "/p3-tagged.png", "wb").write(b"".join(out))
+jpeg = open(stage + "/p3.jpg", "rb").read()
+app2 = b"ICC_PROFILE\0\x01\x01" + icc
+open(stage + "/p3-tagged.jpg", "wb").write(jpeg[:2] + b"\xff\xe2" + struct.pack(">H", len(app2) + 2) + app2 + jpeg[2:])
+PY
   numbered "$1" "$fx/pillow/transparent.png" "$fx/pillow/transparent.webp" \
     "$fx/webp/made-basn6a08-lossless.webp" "$fx/webp/made-basn6a08-lossy-alpha.webp" \
     "$fx/webp/made-basn2c08-lossless.webp" "$fx/webp/test.webp=sample.WEBP" "$fx/pngsuite/basn2c08.png=basn2c08.PNG" \
     "$stage/photo.jpeg" "$fx/pillow/hopper.webp=hopper.Webp" "$fx/pillow/iss634.webp" "$fx/pillow/iss634.apng=iss634.png" \
-    "$fx/pillow/rgb_trns.png" "$fx/pillow/p_trns_single.png"
+    "$fx/pillow/rgb_trns.png" "$fx/pillow/p_trns_single.png" "$stage/p3-tagged.png" "$stage/p3-tagged.jpg"
   while read -r name; do
     case $name in
+      *-p3-tagged.*)
+        mkdir -p "$1/ref"
+        python3 -c 'import sys; sys.stdout.buffer.write(b"P6 64 48 255\n" + bytes([240, 0, 23]) * (64 * 48))' >"$1/ref/$name.ppm"
+        case $name in *.png) tol=1 ;; *) tol=3 ;; esac
+        echo "$name $tol" >>"$1/expect.txt"
+        continue ;;
       *-sample.WEBP) src=$fx/webp/test.webp; tol=2 ;;
       *-basn2c08.PNG) src=$fx/pngsuite/basn2c08.png; tol=0 ;;
       *-photo.jpeg) src=$stage/photo.jpeg; tol=4 ;;
