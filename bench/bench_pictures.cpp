@@ -1,6 +1,7 @@
 #include "bench/bench_pictures.h"
 
 #include <gif_lib.h>
+#include <lcms2.h>
 #include <spng.h>
 #include <sys/stat.h>
 #include <turbojpeg.h>
@@ -79,13 +80,48 @@ bool write_file(const std::string& path, const std::uint8_t* data, std::size_t s
   return std::rename(temp.c_str(), path.c_str()) == 0;
 }
 
-bool write_jpeg(const std::string& path, const std::vector<std::uint8_t>& rgb, int w, int h, bool progressive) {
+// A Display P3 profile (its primaries, D65, sRGB's curve), as phones tag their photos.
+std::vector<std::uint8_t> display_p3_profile() {
+  const cmsFloat64Number srgb_curve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgb_curve);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  const cmsCIExyY d65{0.3127, 0.3290, 1};
+  const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
+  cmsHPROFILE p = cmsCreateRGBProfile(&d65, &primaries, curves);
+  cmsFreeToneCurve(curve);
+  cmsUInt32Number n = 0;
+  cmsSaveProfileToMem(p, nullptr, &n);
+  std::vector<std::uint8_t> icc(n);
+  cmsSaveProfileToMem(p, icc.data(), &n);
+  cmsCloseProfile(p);
+  return icc;
+}
+
+// Baseline or progressive 4:2:0 at quality 90; with `profile`, the Display P3 profile in an APP2
+// segment after the SOI.
+bool write_jpeg(const std::string& path, const std::vector<std::uint8_t>& rgb, int w, int h, bool progressive,
+                bool profile = false) {
   tjhandle tj = tjInitCompress();
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
   const int flags = progressive ? TJFLAG_PROGRESSIVE : 0;
-  const bool ok = tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, flags) == 0 &&
-                  write_file(path, jpeg, size);
+  bool ok = tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, flags) == 0;
+  if (ok) {
+    std::vector<std::uint8_t> file(jpeg, jpeg + 2);
+    if (profile) {
+      const std::vector<std::uint8_t> icc = display_p3_profile();
+      const std::size_t length = icc.size() + 16;
+      const std::uint8_t head[] = {0xFF, 0xE2, std::uint8_t(length >> 8), std::uint8_t(length)};
+      file.insert(file.end(), head, head + 4);
+      const char signature[] = "ICC_PROFILE";
+      file.insert(file.end(), signature, signature + 12);
+      file.push_back(1);
+      file.push_back(1);
+      file.insert(file.end(), icc.begin(), icc.end());
+    }
+    file.insert(file.end(), jpeg + 2, jpeg + size);
+    ok = write_file(path, file.data(), file.size());
+  }
   tjFree(jpeg);
   tjDestroy(tj);
   return ok;
@@ -195,6 +231,7 @@ std::vector<BenchPicture> bench_pictures(bool small) {
             {"small.webp", 400, 300, Format::WebpLossy}};
   }
   return {{"24mp_base.jpg", 6000, 4000, Format::JpegBaseline},
+          {"24mp_p3.jpg", 6000, 4000, Format::JpegBaselineP3},
           {"24mp_prog.jpg", 6000, 4000, Format::JpegProgressive},
           {"12mp.jpg", 4000, 3000, Format::JpegBaseline},
           {"12mp.bmp", 4000, 3000, Format::Bmp24},
@@ -218,6 +255,9 @@ bool ensure_pictures(const std::string& folder, const std::vector<BenchPicture>&
         break;
       case Format::JpegProgressive:
         ok = write_jpeg(path, rgb, p.width, p.height, true);
+        break;
+      case Format::JpegBaselineP3:
+        ok = write_jpeg(path, rgb, p.width, p.height, false, true);
         break;
       case Format::Bmp24:
         ok = write_bmp(path, rgb, p.width, p.height);

@@ -1,6 +1,7 @@
-// The colour-profile path: any bytes taken as the ICC profile of pixels of each layout the decoders
-// hand over, and, read as a PNG's gAMA and cHRM, as a gamma; every conversion made runs over pixels
-// of every value, in place as the decoders run it.
+// The colour-profile path: any bytes taken as the ICC profile of pixels of a layout the decoders
+// hand over (one of those of the colour space the profile's header names, told by the input's size,
+// so that each input builds one conversion), and, read as a PNG's gAMA and cHRM, as a gamma; every
+// conversion made runs over pixels of every value, in place as the decoders run it.
 #include <cstdint>
 #include <vector>
 
@@ -24,10 +25,18 @@ void run(const zel::picture::codecs::ColourConversion& c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zel::picture::codecs;
-  for (const Samples s : {Samples::rgb8, Samples::rgba8, Samples::rgba16, Samples::grey_rgb8, Samples::grey_rgba8,
-                          Samples::grey_rgba16, Samples::cmyk8, Samples::cmyk8_adobe}) {
-    if (auto c = icc_conversion(data, size, s)) run(*c);
+  const std::uint32_t space = size >= 20 ? be32(data + 16) : 0;
+  Samples s = Samples::rgb8;
+  if (space == 0x52474220) {  // 'RGB '
+    const Samples rgb[] = {Samples::rgb8, Samples::rgba8, Samples::rgba16};
+    s = rgb[size % 3];
+  } else if (space == 0x47524159) {  // 'GRAY'
+    const Samples grey[] = {Samples::grey_rgb8, Samples::grey_rgba8, Samples::grey_rgba16};
+    s = grey[size % 3];
+  } else if (space == 0x434D594B) {  // 'CMYK'
+    s = size % 2 ? Samples::cmyk8_adobe : Samples::cmyk8;
   }
+  if (auto c = icc_conversion(data, size, s)) run(*c);
   if (size >= 36) {
     std::uint32_t chrm[8];
     for (int k = 0; k < 8; ++k) chrm[k] = be32(data + 4 + 4 * k);
