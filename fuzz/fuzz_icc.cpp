@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size >= 36) {
     std::uint32_t chrm[8];
     for (int k = 0; k < 8; ++k) chrm[k] = be32(data + 4 + 4 * k);
-    if (auto c = png_gamma_conversion(be32(data), chrm, Samples::rgba16)) run(*c);
+    const Samples png[] = {Samples::rgba8, Samples::grey_rgb8, Samples::rgba16};
+    if (auto c = png_gamma_conversion(be32(data), chrm, png[size % 3])) run(*c);
   }
   return 0;
 }

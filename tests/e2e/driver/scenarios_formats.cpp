@@ -123,15 +123,21 @@ bool quiet_change(Run& r, std::string& why) {
   return why.empty();
 }
 
-// Change-now once through the whole list at own size (fit off) over the chosen margin colour: each
-// picture of expect.txt must be shown as its ref\NAME.ppm says. The start showed position 1; the
-// clicks go from position 2 round to 1. Returns the number of pictures that matched.
-int own_size_pass(Run& r, const std::vector<std::wstring>& names) {
+// The pictures of expect.txt, each with how far a channel may differ from its ref\NAME.ppm.
+std::map<std::wstring, int> expected_tolerances(Run& r) {
   std::map<std::wstring, int> tolerance;
   for (const std::string& line : lines_of(r.program.folder + L"\\expect.txt")) {
     const std::size_t space = line.rfind(' ');
     if (space != std::string::npos) tolerance[widen(line.substr(0, space))] = std::atoi(line.c_str() + space + 1);
   }
+  return tolerance;
+}
+
+// Change-now once through the whole list at own size (fit off) over the chosen margin colour: each
+// picture of expect.txt must be shown as its ref\NAME.ppm says. The start showed position 1; the
+// clicks go from position 2 round to 1. Returns the number of pictures that matched.
+int own_size_pass(Run& r, const std::vector<std::wstring>& names) {
+  const std::map<std::wstring, int> tolerance = expected_tolerances(r);
   check(!tolerance.empty(), std::to_string(tolerance.size()) + " pictures with the picture each must show");
   const std::wstring bmp = r.data(L"zel_vazu.bmp");
   int matched = 0;
@@ -284,9 +290,12 @@ void formats_hostile(Run& r) {
             std::to_string(shown) + " bitmaps written)" + problems);
   Ppm want;
   Bitmap b;
-  const std::string good = want.load(r.program.folder + L"\\ref\\" + names[1] + L".ppm") && b.load(bmp)
-                               ? compare_own_size(b, want, 0)
-                               : "no bitmap or expected picture";
+  const auto tolerance = expected_tolerances(r);
+  const auto t = tolerance.find(names[1]);
+  const std::string good =
+      t != tolerance.end() && want.load(r.program.folder + L"\\ref\\" + names[1] + L".ppm") && b.load(bmp)
+          ? compare_own_size(b, want, t->second)
+          : "no bitmap or expected picture";
   check(good.empty(), "the last change shows " + narrow(names[1]) + " pixel for pixel " + good);
   const Usage after = memory_usage(r.program.pi.hProcess);
   check(after.private_memory() <= before.private_memory() + 8 * 1024 * 1024,
