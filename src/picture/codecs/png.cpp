@@ -2,10 +2,10 @@
 // over the margin colour (Pixels::background). An animated PNG shows its default image, the first
 // frame. An Exif orientation (eXIf chunk) is applied as for JPEG.
 //
-// Colour, as colour-managed browsers show it (colour.h): an ICC profile (iCCP) is converted from; an
-// sRGB chunk means sRGB; failing both (or where the profile cannot be used), a gamma (gAMA, with the
-// primaries of a cHRM) other than sRGB's is. Only the chunks before the image data count. A 16-bit picture with a
-// conversion is converted from its 16 bits.
+// Colour, as colour-managed browsers show it (colour.h): an ICC profile (iCCP) is converted from;
+// an sRGB chunk means sRGB; failing both (or where the profile cannot be used), a gamma (gAMA, with
+// the primaries of a cHRM) other than sRGB's is. Only the chunks before the image data count. A
+// 16-bit picture with a conversion is converted from its 16 bits.
 //
 // Limits before anything is decoded: the declared size (acceptable_size), and the image data the file
 // could hold at all (deflate gives at most kMaxInflatedPerByte bytes a byte: a picture declared
@@ -13,12 +13,12 @@
 // memory and the program does not need it for, text (tEXt, zTXt, iTXt: comments, megabytes of XMP),
 // the ICC profile and suggested palettes, are taken out of the file before libspng sees it: metadata
 // of any size shows the picture, and a text bomb takes no memory. The profile is kept aside as
-// stored and inflated when the picture is decoded, to at most kMaxProfileBytes (a profile bomb gives
-// no conversion). What libspng still holds (the
-// eXIf chunk) is bounded by its chunk limits, and a chunk beyond them refuses the picture; so does a
-// broken chunk among those libspng still reads (tRNS, eXIf and the small fixed ones). A critical
-// chunk whose CRC is wrong refuses the picture; an ancillary one is skipped. Image data cut short
-// refuses the picture, as a JPEG that lost rows does.
+// stored and inflated when the picture is decoded, to at most kMaxProfileBytes (a profile bomb, or
+// a compressed profile longer than any that inflates to that, gives no conversion). What libspng
+// still holds (the eXIf chunk) is bounded by its chunk limits, and a chunk beyond them refuses the
+// picture; so does a broken chunk among those libspng still reads (tRNS, eXIf and the small fixed
+// ones). A critical chunk whose CRC is wrong refuses the picture; an ancillary one is skipped. Image
+// data cut short refuses the picture, as a JPEG that lost rows does.
 #include <spng.h>
 #include <zlib.h>
 
@@ -67,7 +67,9 @@ void read_colour_chunk(const std::uint8_t* type, const std::uint8_t* data, std::
     const std::size_t at = static_cast<const std::uint8_t*>(end) - data + 1;
     if (at < 2 || at >= length || data[at] != 0) return;
     c.has_profile = true;
-    c.profile.assign(data + at + 1, data + length);
+    // Deflate's stored blocks add 5 bytes in 65535: a longer stream cannot be a profile the program
+    // would read, and is not copied.
+    if (length - at - 1 <= kMaxProfileBytes + kMaxProfileBytes / 8192) c.profile.assign(data + at + 1, data + length);
   } else if (std::memcmp(type, "sRGB", 4) == 0 && length == 1) {
     c.srgb = true;
   } else if (std::memcmp(type, "gAMA", 4) == 0 && length == 4) {
