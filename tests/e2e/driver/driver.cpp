@@ -53,13 +53,22 @@ bool eventually(const std::function<bool()>& f, int bound_ms) {
 
 // ---- the program's process ----
 
+// Wine refuses a process now and then while the one before is still going away; a refusal is
+// reported with its error and tried again, a few times over a few seconds.
 bool Program::start() {
   std::wstring exe = folder + L"\\zel_vazu.exe";
-  std::wstring cmd = L"\"" + exe + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  return CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi) !=
-         FALSE;
+  for (int attempt = 1;; ++attempt) {
+    std::wstring cmd = L"\"" + exe + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    if (CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi)) {
+      return true;
+    }
+    const DWORD error = GetLastError();
+    note("CreateProcess refused, attempt " + std::to_string(attempt) + ": error " + std::to_string(error));
+    if (attempt == 5) return false;
+    eventually([] { return false; }, 1000);
+  }
 }
 
 bool Program::running() const { return pi.hProcess && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; }
