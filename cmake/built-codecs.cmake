@@ -1,6 +1,7 @@
 # The picture libraries as this project's scripts build them (scripts/windows-codecs,
 # scripts/fuzz-codecs) into ZEL_CODECS_DIR: the headers in include/, the static libraries in lib/. The
-# static TurboJPEG library holds libjpeg's decoder too, whose headers JPEG_INCLUDE_DIR names.
+# static TurboJPEG library holds libjpeg's decoder too, whose headers JPEG_INCLUDE_DIR names. libavif
+# decodes through dav1d, whose static library DAV1D_LIBRARY is linked after AVIF_LIBRARY.
 set(TURBOJPEG_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
 set(JPEG_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
 set(JPEG_LIBRARY "")
@@ -14,3 +15,6 @@ set(WEBP_LIBRARY ${ZEL_CODECS_DIR}/lib/libwebpdecoder.a)
 set(WEBPDEMUX_LIBRARY ${ZEL_CODECS_DIR}/lib/libwebpdemux.a)
 set(LCMS2_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
 set(LCMS2_LIBRARY ${ZEL_CODECS_DIR}/lib/liblcms2.a)
+set(AVIF_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
+set(AVIF_LIBRARY ${ZEL_CODECS_DIR}/lib/libavif.a)
+set(DAV1D_LIBRARY ${ZEL_CODECS_DIR}/lib/libdav1d.a)
