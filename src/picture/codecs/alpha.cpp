@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "picture/codecs/colour.h"
 #include "picture/codecs/formats.h"
 
 namespace zel::picture::codecs {
@@ -32,6 +33,21 @@ void compose_over(const std::uint8_t* rgba, std::size_t pixels, bool premultipli
     d[1] = c[1];
     d[2] = c[2];
   }
+}
+
+void finish_rgba(std::vector<std::uint8_t>& px, int w, int h, const ColourConversion* conversion, bool premultiplied,
+                 int orientation, Pixels& out) {
+  const std::size_t pixels = static_cast<std::size_t>(w) * h;
+  if (conversion) convert_in_place(*conversion, px, pixels);
+  compose_over(px.data(), pixels, premultiplied && !conversion, out.background, px.data());
+  px.resize(pixels * 3);
+  if (orientation != 1) {
+    orient(px, w, h, orientation, out);
+    return;
+  }
+  out.width = w;
+  out.height = h;
+  out.stride = w * 3;
 }
 
 }  // namespace zel::picture::codecs

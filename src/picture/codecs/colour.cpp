@@ -339,6 +339,61 @@ std::unique_ptr<ColourConversion> png_gamma_conversion(std::uint32_t gama, const
   return conversion_from(std::move(context), made, as_colour, usable);
 }
 
+bool cicp_chromaticities(int primaries, double (&xy)[8]) {
+  constexpr double d65x = 0.3127, d65y = 0.3290, cx = 0.310, cy = 0.316;
+  static constexpr struct {
+    int code;
+    double xy[8];
+  } kTable[] = {
+      {1, {d65x, d65y, 0.640, 0.330, 0.300, 0.600, 0.150, 0.060}},     // BT.709, sRGB
+      {4, {cx, cy, 0.67, 0.33, 0.21, 0.71, 0.14, 0.08}},               // BT.470 System M
+      {5, {d65x, d65y, 0.64, 0.33, 0.29, 0.60, 0.15, 0.06}},           // BT.470 System B, G; BT.601 625
+      {6, {d65x, d65y, 0.630, 0.340, 0.310, 0.595, 0.155, 0.070}},     // BT.601 525, SMPTE 170M
+      {7, {d65x, d65y, 0.630, 0.340, 0.310, 0.595, 0.155, 0.070}},     // SMPTE 240M
+      {8, {cx, cy, 0.681, 0.319, 0.243, 0.692, 0.145, 0.049}},         // generic film
+      {9, {d65x, d65y, 0.708, 0.292, 0.170, 0.797, 0.131, 0.046}},     // BT.2020, BT.2100
+      {11, {0.314, 0.351, 0.680, 0.320, 0.265, 0.690, 0.150, 0.060}},  // DCI-P3
+      {12, {d65x, d65y, 0.680, 0.320, 0.265, 0.690, 0.150, 0.060}},    // Display P3
+      {22, {d65x, d65y, 0.630, 0.340, 0.295, 0.605, 0.155, 0.077}},    // EBU Tech 3213-E
+  };
+  for (const auto& row : kTable) {
+    if (row.code == primaries) {
+      std::copy(std::begin(row.xy), std::end(row.xy), xy);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::unique_ptr<ColourConversion> cicp_conversion(int primaries, int transfer, Samples samples) {
+  if (is_cmyk(samples) || transfer == cicp::kTransferPq || transfer == cicp::kTransferHlg) return nullptr;
+  // The curve: a plain power for gamma 2.2 (4), 2.8 (5) and linear (8); sRGB's for the rest, which
+  // BT.709's family of camera curves is shown as.
+  const double exponent = transfer == 4 ? 2.2 : transfer == 5 ? 2.8 : transfer == 8 ? 1.0 : 0.0;
+  double xy[8];
+  if (primaries == cicp::kBt709 || !cicp_chromaticities(primaries, xy)) {
+    if (exponent == 0.0) return nullptr;  // sRGB itself
+    cicp_chromaticities(cicp::kBt709, xy);
+  }
+  auto context = std::make_unique<Context>();
+  if (!context->ctx) return nullptr;
+  cmsToneCurve* curve = nullptr;
+  if (exponent > 0) {
+    curve = cmsBuildGamma(context->ctx, exponent);
+  } else {
+    const cmsFloat64Number srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    curve = cmsBuildParametricToneCurve(context->ctx, 4, srgb);
+  }
+  if (!curve) return nullptr;
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  const cmsCIExyY white{xy[0], xy[1], 1.0};
+  const cmsCIExyYTRIPLE rgb{{xy[2], xy[3], 1.0}, {xy[4], xy[5], 1.0}, {xy[6], xy[7], 1.0}};
+  cmsHPROFILE made = cmsCreateRGBProfileTHR(context->ctx, &white, &rgb, curves);
+  cmsFreeToneCurve(curve);
+  bool usable = false;
+  return conversion_from(std::move(context), made, samples, usable);
+}
+
 void convert_in_place(const ColourConversion& conversion, std::vector<std::uint8_t>& px, std::size_t pixels) {
   conversion.convert(px.data(), px.data(), pixels);
   px.resize(pixels * static_cast<std::size_t>(conversion.out_bytes()));

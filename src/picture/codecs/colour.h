@@ -1,6 +1,7 @@
-// Colours as a picture's own profile means them, shown on an sRGB screen: the ICC profile a JPEG, PNG
-// or WebP carries, or a PNG's gamma and chromaticities, turned into a conversion to sRGB through
-// Little CMS. The decoders convert their pixels before anything else touches them (composing over
+// Colours as a picture's own profile means them, shown on an sRGB screen: the ICC profile a JPEG,
+// PNG, WebP or AVIF carries, a PNG's gamma and chromaticities, or an AVIF's coded primaries and
+// transfer, turned into a conversion to sRGB through Little CMS; HDR pictures tone-mapped by a rule
+// of our own. The decoders convert their pixels before anything else touches them (composing over
 // the margin colour, orientation, resampling).
 //
 // A picture without a profile, or with one that is sRGB, gets no conversion at all: it costs nothing.
@@ -60,6 +61,35 @@ std::unique_ptr<ColourConversion> icc_conversion(const std::uint8_t* icc, std::s
 // there is none, or it is not a real set of primaries). nullptr for a gamma of 0 or beyond any real
 // one.
 std::unique_ptr<ColourConversion> png_gamma_conversion(std::uint32_t gama, const std::uint32_t* chrm, Samples samples);
+
+// The colour description a picture codes instead of a profile (AVIF's, as ITU-T H.273 numbers it):
+// its primaries and its transfer characteristics. BT.709 primaries (or none said) with the sRGB or
+// BT.709 family of curves are shown as they are (nullptr); other primaries, and the plain gamma 2.2,
+// 2.8 and linear curves, are converted from through a profile made of them. The HDR curves (PQ and
+// HLG) take hdr_conversion instead; primaries that are no real RGB space are taken as BT.709's.
+namespace cicp {
+constexpr int kBt709 = 1, kBt2020 = 9;              // primaries
+constexpr int kTransferPq = 16, kTransferHlg = 18;  // transfer characteristics
+}  // namespace cicp
+std::unique_ptr<ColourConversion> cicp_conversion(int primaries, int transfer, Samples samples);
+
+// The chromaticities of coded primaries: white, red, green and blue, x and y each. False for a code
+// that names no real RGB space (unspecified, reserved, CIE XYZ).
+bool cicp_chromaticities(int primaries, double (&xy)[8]);
+
+// PQ (SMPTE ST 2084) and HLG (ITU-R BT.2100) pictures tone-mapped to an sRGB screen, from R G B A at 16
+// bits (the samples as coded, full range) to R G B A at 8. The rule:
+//   1. The signal is decoded to the display light it means, in nits: PQ by its EOTF; HLG by its
+//      inverse OETF and the reference OOTF of a 1000-nit display (system gamma 1.2).
+//   2. 203 nits, HDR's reference white (ITU-R BT.2408), is the sRGB screen's white, 1.0.
+//   3. The primaries (BT.2020's unless others are coded) are converted to sRGB's in linear light.
+//   4. Up to 0.8 the light stays as it is; above, the largest of R, G and B is rolled off by an
+//      exponential shoulder towards 1.0, y = 0.8 + 0.2 (1 - e^-(x - 0.8) / 0.2), the colour's
+//      proportions kept: a highlight keeps its hue, reference white lands at 0.93 (247 in 8 bits),
+//      1000 nits and more at 1.0.
+//   5. What lies outside sRGB is clipped, and the light is encoded with sRGB's curve.
+// nullptr for any other transfer.
+std::unique_ptr<ColourConversion> hdr_conversion(int primaries, int transfer);
 
 // The pixels of `px`, `pixels` of them laid out as the conversion takes them, converted in place;
 // px ends holding pixels * out_bytes() bytes.

@@ -1,7 +1,7 @@
 // The picture decoders of every build, the Windows program's included: libjpeg-turbo for JPEG, giflib
-// for GIF, the BMP reader for BMP, over the libraries Debian keeps (linked from its packages in the
-// native build, built from its source packages for Windows). The format is told by the file's first
-// bytes, not by its name.
+// for GIF, the BMP reader for BMP, libspng for PNG, libwebp for WebP, libavif with dav1d for AVIF,
+// over the libraries Debian keeps (linked from its packages in the native build, built from its
+// source packages for Windows). The format is told by the file's first bytes, not by its name.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 namespace zel::picture::codecs {
 
-enum class Format { none, jpeg, gif, bmp, png, webp };
+enum class Format { none, jpeg, gif, bmp, png, webp, avif };
 
 // The format the first bytes of a file announce; none for anything else.
 Format picture_format(const std::vector<std::uint8_t>& bytes);

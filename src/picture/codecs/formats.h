@@ -9,12 +9,20 @@
 
 namespace zel::picture::codecs {
 
+class ColourConversion;
+
 // Each returns nullptr when the header is broken or declares a size beyond the limits.
 std::unique_ptr<LoadedPicture> open_jpeg(std::vector<std::uint8_t> bytes);
 std::unique_ptr<LoadedPicture> open_gif(std::vector<std::uint8_t> bytes);
 std::unique_ptr<LoadedPicture> open_bmp(std::vector<std::uint8_t> bytes);
 std::unique_ptr<LoadedPicture> open_png(std::vector<std::uint8_t> bytes);
 std::unique_ptr<LoadedPicture> open_webp(std::vector<std::uint8_t> bytes);
+std::unique_ptr<LoadedPicture> open_avif(std::vector<std::uint8_t> bytes);
+
+// True for an AVIF file: an ISO base media file whose 'ftyp' box names AVIF's brand, still ('avif')
+// or sequence ('avis'), as its major brand or a compatible one. HEIF files of other codings (HEIC)
+// name other brands.
+bool is_avif(const std::vector<std::uint8_t>& bytes);
 
 // The ICC profile a JPEG carries in its APP2 "ICC_PROFILE" segments (one profile split over up to
 // 255 of them, each numbered): the pieces joined in their order. Empty when there is none, when the
@@ -29,6 +37,13 @@ int tiff_orientation(const std::uint8_t* tiff, std::size_t n);
 bool swaps_axes(int orientation);
 // Stored w x h pixels (3 bytes each) to out, shown as the orientation says.
 void orient(const std::vector<std::uint8_t>& stored, int w, int h, int orientation, Pixels& out);
+
+// RGBA pixels a decoder made, w x h of them as stored, in `px`, finished for the canvas: converted to
+// sRGB by `conversion` where there is one (its output is straight, whatever its input), composed over
+// out.background, and turned into `out` as the Exif orientation says. `px` is out.rgb itself where
+// the orientation is 1 (the pixels are packed in place), a buffer of the decoder's otherwise.
+void finish_rgba(std::vector<std::uint8_t>& px, int w, int h, const ColourConversion* conversion, bool premultiplied,
+                 int orientation, Pixels& out);
 
 // Four bytes a pixel (R G B A; the colours already multiplied by A when `premultiplied`) composed
 // over the background colour (0x00BBGGRR) into three bytes a pixel, R G B. `rgb` may be `rgba`
@@ -78,6 +93,18 @@ std::uint64_t webp_working_bytes(const std::vector<std::uint8_t>& bytes);
 // picture of 33 megapixels, a lossy one of 67). A 64-bit process takes what the pixel limits allow
 // (a WebP is at most 16383 x 16383 pixels) and ends the change quietly when the memory is not there.
 constexpr std::uint64_t kMaxWebpWorkingBytes = sizeof(void*) >= 8 ? std::uint64_t{4} << 30 : std::uint64_t{256} << 20;
+
+// The bytes decoding an AVIF takes, read from its container (0 when it cannot be read): the decoded
+// planes, one byte a sample at 8 bits and two beyond, chroma as subsampled, alpha where there is
+// some; the RGBA picture made from them, four or eight bytes a pixel; the three bytes a pixel of the
+// canvas's input.
+std::uint64_t avif_working_bytes(const std::vector<std::uint8_t>& bytes);
+
+// More than this for decoding an AVIF and it is refused from the container, as a picture that does
+// not load: what a 32-bit process can hold beside everything else in its 2 GB (256 MB is a 4:2:0
+// picture of 30 megapixels at 8 bits, 18 at 10). A 64-bit process takes what the pixel limits allow
+// and ends the change quietly when the memory is not there.
+constexpr std::uint64_t kMaxAvifWorkingBytes = sizeof(void*) >= 8 ? std::uint64_t{4} << 30 : std::uint64_t{256} << 20;
 
 // True when a width x height picture is within kMaxPictureSide and kMaxPicturePixels.
 inline bool acceptable_size(std::int64_t width, std::int64_t height) {

@@ -16,6 +16,7 @@ Format picture_format(const std::vector<std::uint8_t>& bytes) {
   if (bytes.size() >= 12 && starts_with("RIFF", 4) && std::memcmp(bytes.data() + 8, "WEBP", 4) == 0) {
     return Format::webp;
   }
+  if (is_avif(bytes)) return Format::avif;
   return Format::none;
 }
 
@@ -32,6 +33,8 @@ std::unique_ptr<LoadedPicture> open_picture(std::vector<std::uint8_t> bytes) {
       return open_png(std::move(bytes));
     case Format::webp:
       return open_webp(std::move(bytes));
+    case Format::avif:
+      return open_avif(std::move(bytes));
     case Format::none:
       break;
   }

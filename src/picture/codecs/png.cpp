@@ -208,16 +208,7 @@ class PngPicture final : public LoadedPicture {
     // chunk's). What else is wrong after the image data does not take the decoded picture away.
     if (spng_decode_chunks(ctx.get()) == SPNG_ECHUNK_CRC) return false;
     ctx.reset();
-    if (conversion) convert_in_place(*conversion, px, pixels);
-    compose_over(px.data(), pixels, false, out.background, px.data());
-    px.resize(pixels * 3);
-    if (orientation_ != 1) {
-      orient(turned, width_, height_, orientation_, out);
-      return true;
-    }
-    out.width = width_;
-    out.height = height_;
-    out.stride = width_ * 3;
+    finish_rgba(px, width_, height_, conversion.get(), false, orientation_, out);
     return true;
   }
 

@@ -89,24 +89,13 @@ class WebpPicture final : public LoadedPicture {
   bool decode(int, int, Pixels& out) override {
     std::vector<std::uint8_t> turned;
     std::vector<std::uint8_t>& px = orientation_ == 1 ? out.rgb : turned;
-    int w = width_, h = height_;
     const auto conversion =
         profile_.empty() ? nullptr : icc_conversion(profile_.data(), profile_.size(), Samples::rgba8);
     // Premultiplied, unless the colours are converted first.
     const WEBP_CSP_MODE mode = conversion ? MODE_RGBA : MODE_rgbA;
     const bool decoded = animated_ ? decode_first_frame(px, mode) : decode_still(px, mode);
     if (!decoded) return false;
-    const std::size_t pixels = static_cast<std::size_t>(w) * h;
-    if (conversion) convert_in_place(*conversion, px, pixels);
-    compose_over(px.data(), pixels, !conversion, out.background, px.data());
-    px.resize(pixels * 3);
-    if (orientation_ != 1) {
-      orient(turned, w, h, orientation_, out);
-      return true;
-    }
-    out.width = w;
-    out.height = h;
-    out.stride = w * 3;
+    finish_rgba(px, width_, height_, conversion.get(), true, orientation_, out);
     return true;
   }
 
