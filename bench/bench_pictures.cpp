@@ -1,5 +1,6 @@
 #include "bench/bench_pictures.h"
 
+#include <avif/avif.h>
 #include <gif_lib.h>
 #include <lcms2.h>
 #include <spng.h>
@@ -195,6 +196,29 @@ bool write_webp(const std::string& path, const std::vector<std::uint8_t>& rgb, i
   return ok;
 }
 
+// 4:2:0 at 8 bits, quantizer 20 of 63 (about a JPEG's quality 90), as cameras and converters write
+// them; libaom at speed 8, so that making the picture takes seconds.
+bool write_avif(const std::string& path, const std::vector<std::uint8_t>& rgb, int w, int h) {
+  avifImage* image = avifImageCreate(w, h, 8, AVIF_PIXEL_FORMAT_YUV420);
+  avifRGBImage in;
+  avifRGBImageSetDefaults(&in, image);
+  in.format = AVIF_RGB_FORMAT_RGB;
+  in.pixels = const_cast<std::uint8_t*>(rgb.data());
+  in.rowBytes = static_cast<std::uint32_t>(w) * 3;
+  avifEncoder* encoder = avifEncoderCreate();
+  encoder->codecChoice = AVIF_CODEC_CHOICE_AOM;
+  encoder->speed = 8;
+  encoder->maxThreads = 4;
+  encoder->minQuantizer = encoder->maxQuantizer = 20;
+  avifRWData out = AVIF_DATA_EMPTY;
+  const bool ok = avifImageRGBToYUV(image, &in) == AVIF_RESULT_OK &&
+                  avifEncoderWrite(encoder, image, &out) == AVIF_RESULT_OK && write_file(path, out.data, out.size);
+  avifRWDataFree(&out);
+  avifEncoderDestroy(encoder);
+  avifImageDestroy(image);
+  return ok;
+}
+
 bool exists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
@@ -228,7 +252,8 @@ std::vector<BenchPicture> bench_pictures(bool small) {
             {"small.bmp", 400, 300, Format::Bmp24},
             {"small.gif", 160, 120, Format::Gif},
             {"small.png", 400, 300, Format::Png},
-            {"small.webp", 400, 300, Format::WebpLossy}};
+            {"small.webp", 400, 300, Format::WebpLossy},
+            {"small.avif", 400, 300, Format::Avif}};
   }
   return {{"24mp_base.jpg", 6000, 4000, Format::JpegBaseline},
           {"24mp_p3.jpg", 6000, 4000, Format::JpegBaselineP3},
@@ -238,7 +263,8 @@ std::vector<BenchPicture> bench_pictures(bool small) {
           {"fhd.jpg", 1920, 1080, Format::JpegBaseline},
           {"vga.gif", 640, 480, Format::Gif},
           {"4k.png", 3840, 2160, Format::Png},
-          {"4k.webp", 3840, 2160, Format::WebpLossy}};
+          {"4k.webp", 3840, 2160, Format::WebpLossy},
+          {"4k.avif", 3840, 2160, Format::Avif}};
 }
 
 bool ensure_pictures(const std::string& folder, const std::vector<BenchPicture>& pictures) {
@@ -270,6 +296,9 @@ bool ensure_pictures(const std::string& folder, const std::vector<BenchPicture>&
         break;
       case Format::WebpLossy:
         ok = write_webp(path, rgb, p.width, p.height);
+        break;
+      case Format::Avif:
+        ok = write_avif(path, rgb, p.width, p.height);
         break;
     }
     if (!ok) return false;
