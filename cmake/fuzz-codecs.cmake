@@ -14,3 +14,10 @@ if(NOT ZEL_CODECS_RESULT EQUAL 0)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/built-codecs.cmake)
 find_library(ZLIB_LIBRARY z REQUIRED)
+# The JPEG XL decoder's, as the exe's (cmake/built-codecs.cmake).
+foreach(f ${JXL_INCLUDE_DIR}/jxl/decode.h ${JXL_INCLUDE_DIR}/jxl/jxl_export.h ${JXL_LIBRARY} ${HWY_LIBRARY}
+          ${BROTLIDEC_LIBRARY} ${BROTLICOMMON_LIBRARY})
+  if(NOT EXISTS ${f})
+    message(FATAL_ERROR "${f} is missing: run scripts/fuzz-codecs ${ZEL_FUZZ_CODECS}")
+  endif()
+endforeach()
