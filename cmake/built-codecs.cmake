@@ -18,3 +18,12 @@ set(LCMS2_LIBRARY ${ZEL_CODECS_DIR}/lib/liblcms2.a)
 set(AVIF_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
 set(AVIF_LIBRARY ${ZEL_CODECS_DIR}/lib/libavif.a)
 set(DAV1D_LIBRARY ${ZEL_CODECS_DIR}/lib/libdav1d.a)
+# JPEG XL: libjxl's decoder, and under it Highway and Brotli's decoder, linked in this order. A user
+# of the static library defines JXL_STATIC_DEFINE (JXL_COMPILE_DEFINITIONS), as the library itself
+# was built: its API is then no DLL's.
+set(JXL_INCLUDE_DIR ${ZEL_CODECS_DIR}/include)
+set(JXL_LIBRARY ${ZEL_CODECS_DIR}/lib/libjxl_dec.a)
+set(HWY_LIBRARY ${ZEL_CODECS_DIR}/lib/libhwy.a)
+set(BROTLIDEC_LIBRARY ${ZEL_CODECS_DIR}/lib/libbrotlidec.a)
+set(BROTLICOMMON_LIBRARY ${ZEL_CODECS_DIR}/lib/libbrotlicommon.a)
+set(JXL_COMPILE_DEFINITIONS JXL_STATIC_DEFINE)

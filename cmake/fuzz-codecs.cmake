@@ -15,7 +15,9 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/built-codecs.cmake)
 find_library(ZLIB_LIBRARY z REQUIRED)
 foreach(f ${TURBOJPEG_LIBRARY} ${GIF_LIBRARY} ${SPNG_LIBRARY} ${WEBP_LIBRARY} ${WEBPDEMUX_LIBRARY} ${LCMS2_LIBRARY}
-          ${AVIF_INCLUDE_DIR}/avif/avif.h ${AVIF_LIBRARY} ${DAV1D_LIBRARY})
+          ${AVIF_INCLUDE_DIR}/avif/avif.h ${AVIF_LIBRARY} ${DAV1D_LIBRARY}
+          ${JXL_INCLUDE_DIR}/jxl/decode.h ${JXL_INCLUDE_DIR}/jxl/jxl_export.h ${JXL_LIBRARY} ${HWY_LIBRARY}
+          ${BROTLIDEC_LIBRARY} ${BROTLICOMMON_LIBRARY})
   if(NOT EXISTS ${f})
     message(FATAL_ERROR "${f} is missing: run scripts/fuzz-codecs ${ZEL_FUZZ_CODECS}")
   endif()

@@ -35,3 +35,11 @@ foreach(f ${TURBOJPEG_INCLUDE_DIR}/turbojpeg.h ${JPEG_INCLUDE_DIR}/jpeglib.h ${G
     message(FATAL_ERROR "${f} is missing: run scripts/windows-codecs ${ZEL_CODEC_ARCH}")
   endif()
 endforeach()
+# The JPEG XL decoder: JXL_INCLUDE_DIR, JXL_LIBRARY, HWY_LIBRARY, BROTLIDEC_LIBRARY, BROTLICOMMON_LIBRARY
+# and JXL_COMPILE_DEFINITIONS (cmake/built-codecs.cmake).
+foreach(f ${JXL_INCLUDE_DIR}/jxl/decode.h ${JXL_INCLUDE_DIR}/jxl/jxl_export.h ${JXL_LIBRARY} ${HWY_LIBRARY}
+          ${BROTLIDEC_LIBRARY} ${BROTLICOMMON_LIBRARY})
+  if(NOT EXISTS ${f})
+    message(FATAL_ERROR "${f} is missing: run scripts/windows-codecs ${ZEL_CODEC_ARCH}")
+  endif()
+endforeach()
