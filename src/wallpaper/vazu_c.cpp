@@ -20,7 +20,7 @@ namespace {
 // JPEG photos are saved under each of the names it has (".jpeg", ".jpe", ".jfif" beside ".jpg"), and
 // downloaded wallpapers and screenshots are PNG or WebP: one list takes them all, in its one order.
 // What a file is, its first bytes tell.
-const char* const kPicturePatterns = "*.bmp;*.jpg;*.gif;*.jpeg;*.jpe;*.jfif;*.png;*.webp;*.avif";
+const char* const kPicturePatterns = "*.bmp;*.jpg;*.gif;*.jpeg;*.jpe;*.jfif;*.png;*.webp;*.avif;*.jxl";
 const char* const kDesktopKey = "Control Panel\\Desktop";
 
 // The canvas is needed only until its bitmap is stored: the next change, and the desk's composition

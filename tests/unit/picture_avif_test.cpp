@@ -14,7 +14,6 @@
 #include <iterator>
 #include <string>
 
-#include "picture/codecs/decoders.h"
 #include "picture/codecs/formats.h"
 #include "picture_testing.h"
 
@@ -23,21 +22,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using codecs::open_picture;
+using testing::distance;
+using testing::eight_bits;
 using testing::pixel;
+using testing::pq_signal;
 using testing::Rgb;
+using testing::Rgba;
+using testing::worst;
 
 constexpr Rgb kMargin{40, 120, 200};
 
-std::vector<std::uint8_t> read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::vector<std::uint8_t> read_file(const fs::path& p) { return testing::read_bytes(p.string()); }
 fs::path fixtures() { return fs::path(ZEL_FIXTURES_DIR); }
-
-// A sample at full scale: 0 to 1.
-struct Rgba {
-  double r = 0, g = 0, b = 0, a = 1;
-};
 
 // How a picture is made: its size, depth and pixels, and what its container says beside them.
 struct Made {
@@ -113,26 +109,7 @@ std::vector<std::uint8_t> encode(const Made& m) {
   return bytes;
 }
 
-bool decode(const std::vector<std::uint8_t>& bytes, Pixels& px, Rgb margin = kMargin) {
-  auto pic = open_picture(bytes);
-  if (!pic) return false;
-  px.background = testing::colour_of(margin);
-  return pic->decode(pic->width(), pic->height(), px) && px.width == pic->width() && px.height == pic->height();
-}
-
-Rgb eight_bits(const Rgba& c) {
-  return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255))};
-}
-int distance(Rgb a, Rgb b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
-
-// The largest difference between what was decoded and what `expected` says of each pixel.
-int worst(const Pixels& px, const std::function<Rgb(int, int)>& expected) {
-  int d = 0;
-  for (int y = 0; y < px.height; ++y) {
-    for (int x = 0; x < px.width; ++x) d = std::max(d, distance(pixel(px, x, y), expected(x, y)));
-  }
-  return d;
-}
+bool decode(const std::vector<std::uint8_t>& bytes, Pixels& px) { return testing::decode_whole(bytes, px, kMargin); }
 
 TEST(Avif, EachDepthDecodesToThePixelsItHolds) {
   for (const int depth : {8, 10, 12}) {
@@ -261,13 +238,6 @@ TEST(Avif, ColoursAreShownAsTheirProfileOrTheirCodedPrimariesMeanThem) {
   ASSERT_TRUE(decode(encode(wide), px));
   EXPECT_EQ(pixel(px, 0, 0).g, 255);
   EXPECT_LE(pixel(px, 0, 0).b, 60);
-}
-
-// The PQ signal for a light in nits.
-double pq_signal(double nits) {
-  constexpr double m1 = 0.1593017578125, m2 = 78.84375, c1 = 0.8359375, c2 = 18.8515625, c3 = 18.6875;
-  const double y = std::pow(nits / 10000, m1);
-  return std::pow((c1 + c2 * y) / (1 + c3 * y), m2);
 }
 
 TEST(Avif, HdrPicturesAreToneMappedByTheRuleTheNotesGive) {

@@ -2,13 +2,17 @@
 // reading pixels back out of a canvas.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "picture/codecs/decoders.h"
 #include "picture/picture.h"
 
 namespace zel::picture::testing {
@@ -103,6 +107,49 @@ inline std::vector<std::uint8_t> packed(const Pixels& px) {
   out.reserve(static_cast<std::size_t>(px.width) * px.height * 3);
   for (int y = 0; y < px.height; ++y) out.insert(out.end(), px.row(y), px.row(y) + px.width * 3);
   return out;
+}
+
+// A colour at full scale, 0 to 1 a channel, as the tests that make pictures with an encoder give it.
+struct Rgba {
+  double r = 0, g = 0, b = 0, a = 1;
+};
+
+inline Rgb eight_bits(const Rgba& c) {
+  return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255))};
+}
+
+// The largest difference of a channel between two colours.
+inline int distance(Rgb a, Rgb b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
+
+// The largest difference between decoded pixels and what `expected` says of each of them.
+inline int worst(const Pixels& px, const std::function<Rgb(int, int)>& expected) {
+  int d = 0;
+  for (int y = 0; y < px.height; ++y) {
+    for (int x = 0; x < px.width; ++x) d = std::max(d, distance(pixel(px, x, y), expected(x, y)));
+  }
+  return d;
+}
+
+// The PQ (SMPTE ST 2084) signal of a light in nits.
+inline double pq_signal(double nits) {
+  constexpr double m1 = 0.1593017578125, m2 = 78.84375, c1 = 0.8359375, c2 = 18.8515625, c3 = 18.6875;
+  const double y = std::pow(nits / 10000, m1);
+  return std::pow((c1 + c2 * y) / (1 + c3 * y), m2);
+}
+
+// A file's bytes, empty when it cannot be read.
+inline std::vector<std::uint8_t> read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Opens a picture's bytes and decodes it whole over `margin`: false when it does not open, does not
+// decode, or comes out at another size than it announced.
+inline bool decode_whole(const std::vector<std::uint8_t>& bytes, Pixels& px, Rgb margin) {
+  auto pic = codecs::open_picture(bytes);
+  if (!pic) return false;
+  px.background = colour_of(margin);
+  return pic->decode(pic->width(), pic->height(), px) && px.width == pic->width() && px.height == pic->height();
 }
 
 }  // namespace zel::picture::testing

@@ -30,7 +30,8 @@ std::vector<std::string> hostile_pictures() {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(hostile_dir())) {
     const std::string ext = e.path().extension().string();
-    if (ext == ".bmp" || ext == ".jpg" || ext == ".gif" || ext == ".png" || ext == ".webp" || ext == ".avif")
+    if (ext == ".bmp" || ext == ".jpg" || ext == ".gif" || ext == ".png" || ext == ".webp" || ext == ".avif" ||
+        ext == ".jxl")
       names.push_back(e.path().filename().string());
   }
   std::sort(names.begin(), names.end());

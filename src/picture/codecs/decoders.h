@@ -1,6 +1,6 @@
 // The picture decoders of every build, the Windows program's included: libjpeg-turbo for JPEG, giflib
 // for GIF, the BMP reader for BMP, libspng for PNG, libwebp for WebP, libavif with dav1d for AVIF,
-// over the libraries Debian keeps (linked from its packages in the native build, built from its
+// libjxl for JPEG XL, over the libraries Debian keeps (linked from its packages in the native build, built from its
 // source packages for Windows). The format is told by the file's first bytes, not by its name.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 namespace zel::picture::codecs {
 
-enum class Format { none, jpeg, gif, bmp, png, webp, avif };
+enum class Format { none, jpeg, gif, bmp, png, webp, avif, jxl };
 
 // The format the first bytes of a file announce; none for anything else.
 Format picture_format(const std::vector<std::uint8_t>& bytes);

@@ -23,6 +23,10 @@ std::unique_ptr<LoadedPicture> open_avif(std::vector<std::uint8_t> bytes);
 // or sequence ('avis'), as its major brand or a compatible one. HEIF files of other codings (HEIC)
 // name other brands.
 bool is_avif(const std::vector<std::uint8_t>& bytes);
+std::unique_ptr<LoadedPicture> open_jxl(std::vector<std::uint8_t> bytes);
+
+// True for a JPEG XL file: a bare codestream (FF 0A) or the container's signature box.
+bool is_jxl(const std::vector<std::uint8_t>& bytes);
 
 // The ICC profile a JPEG carries in its APP2 "ICC_PROFILE" segments (one profile split over up to
 // 255 of them, each numbered): the pieces joined in their order. Empty when there is none, when the
@@ -105,6 +109,16 @@ std::uint64_t avif_working_bytes(const std::vector<std::uint8_t>& bytes);
 // picture of 30 megapixels at 8 bits, 18 at 10). A 64-bit process takes what the pixel limits allow
 // and ends the change quietly when the memory is not there.
 constexpr std::uint64_t kMaxAvifWorkingBytes = sizeof(void*) >= 8 ? std::uint64_t{4} << 30 : std::uint64_t{256} << 20;
+
+// The bytes decoding a JPEG XL takes, read from its header (0 when it cannot be read): libjxl's frame
+// in 32-bit floats, four channels, the RGBA output at up to 16 bits and the three bytes a pixel of
+// the canvas's input.
+std::uint64_t jxl_working_bytes(const std::vector<std::uint8_t>& bytes);
+
+// More than this for decoding a JPEG XL and it is refused from the header, as a picture that does
+// not load: what a 32-bit process can hold beside everything else in its 2 GB. A 64-bit process takes
+// what the pixel limits allow and ends the change quietly when the memory is not there.
+constexpr std::uint64_t kMaxJxlWorkingBytes = sizeof(void*) >= 8 ? std::uint64_t{8} << 30 : std::uint64_t{768} << 20;
 
 // True when a width x height picture is within kMaxPictureSide and kMaxPicturePixels.
 inline bool acceptable_size(std::int64_t width, std::int64_t height) {

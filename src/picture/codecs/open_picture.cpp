@@ -17,6 +17,7 @@ Format picture_format(const std::vector<std::uint8_t>& bytes) {
     return Format::webp;
   }
   if (is_avif(bytes)) return Format::avif;
+  if (is_jxl(bytes)) return Format::jxl;
   return Format::none;
 }
 
@@ -35,6 +36,8 @@ std::unique_ptr<LoadedPicture> open_picture(std::vector<std::uint8_t> bytes) {
       return open_webp(std::move(bytes));
     case Format::avif:
       return open_avif(std::move(bytes));
+    case Format::jxl:
+      return open_jxl(std::move(bytes));
     case Format::none:
       break;
   }

@@ -286,7 +286,7 @@ void formats_hostile(Run& r) {
   }
   check(problems.empty() && r.program.running(),
         "change-now through " + std::to_string(names.size() - 1) +
-            " hostile PNG, WebP and AVIF files and the good one: the program runs on without a message (" +
+            " hostile PNG, WebP, AVIF and JPEG XL files and the good one: the program runs on without a message (" +
             std::to_string(shown) + " bitmaps written)" + problems);
   Ppm want;
   Bitmap b;

@@ -5,6 +5,8 @@
 # Catmull-Rom, to compare with). And two pictures tagged Display P3, a PNG (iCCP) and a JPEG (APP2),
 # whose red 220,40,41 is shown 240,0,23 on an sRGB screen (as Little CMS's transicc converts it).
 # AVIF: a photo in 4:2:0 (against libavif's own avifdec) and a lossless one with transparency.
+# JPEG XL: a lossy photo (against libjxl's own djxl) and a lossless one with transparency whose
+# samples are linear (shown with the gamma honoured, as the PNG it was made from).
 source "$root/tests/e2e/layouts/formats.bash"
 lay_out() {
   local fx=$root/tests/fixtures stage name src tol
@@ -14,6 +16,9 @@ lay_out() {
   avifenc -l -s 10 "$fx/pngsuite/basn6a08.png" "$stage/basn6a08.avif" >/dev/null
   avifdec -d 8 "$stage/basn6a08.avif" "$stage/basn6a08-avifdec.png" >/dev/null
   avifdec -d 8 "$fx/avif/kodim03_yuv420_8bpc.avif" "$stage/kodim03.png" >/dev/null
+  # The photo codes a gamma of 1/2.2 (cjxl took it from the PNG it was made of): djxl is asked for
+  # sRGB, as the program asks libjxl.
+  djxl "$fx/jxl/made-landscape-1-lossy.jxl" "$stage/landscape-djxl.png" --color_space=RGB_D65_SRG_Rel_SRG >/dev/null 2>&1
   "$magick" -size 64x48 xc:'rgb(220,40,41)' -depth 8 "PNG24:$stage/p3.png"
   "$magick" -size 64x48 xc:'rgb(220,40,41)' -quality 100 -sampling-factor 1x1 "JPEG:$stage/p3.jpg"
   python3 - "$stage" "$fx/colour/made-display-p3.icc" <<'PY'
@@ -40,7 +45,8 @@ PY
     "$fx/webp/made-basn2c08-lossless.webp" "$fx/webp/test.webp=sample.WEBP" "$fx/pngsuite/basn2c08.png=basn2c08.PNG" \
     "$stage/photo.jpeg" "$fx/pillow/hopper.webp=hopper.Webp" "$fx/pillow/iss634.webp" "$fx/pillow/iss634.apng=iss634.png" \
     "$fx/pillow/rgb_trns.png" "$fx/pillow/p_trns_single.png" "$stage/p3-tagged.png" "$stage/p3-tagged.jpg" \
-    "$fx/avif/kodim03_yuv420_8bpc.avif=kodim03.AVIF" "$stage/basn6a08.avif"
+    "$fx/avif/kodim03_yuv420_8bpc.avif=kodim03.AVIF" "$stage/basn6a08.avif" \
+    "$fx/jxl/made-landscape-1-lossy.jxl" "$fx/jxl/made-basn6a08-lossless.jxl=basn6a08.JXL"
   while read -r name; do
     case $name in
       *-p3-tagged.*)
@@ -52,6 +58,8 @@ PY
       *-sample.WEBP) src=$fx/webp/test.webp; tol=2 ;;
       *-kodim03.AVIF) src=$stage/kodim03.png; tol=3 ;;
       *-basn6a08.avif) src=$stage/basn6a08-avifdec.png; tol=1 ;;
+      *-made-landscape-1-lossy.jxl) src=$stage/landscape-djxl.png; tol=3 ;;
+      *-basn6a08.JXL) src=$fx/pngsuite/basn6a08.png; tol=1 ;;
       *-basn2c08.PNG) src=$fx/pngsuite/basn2c08.png; tol=0 ;;
       *-photo.jpeg) src=$stage/photo.jpeg; tol=4 ;;
       *-hopper.Webp) src=$fx/pillow/hopper.webp; tol=2 ;;

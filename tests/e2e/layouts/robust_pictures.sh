@@ -53,7 +53,7 @@ lay_out() {
   local g=(pal1 pal4 pal8 pal8os2 pal8rle pal8topdown rgb16 rgb16-565 rgb24 rgb32 rgb32bf)
   for f in "${g[@]}"; do cp "$root/tests/fixtures/pictures/$f.bmp" "$stage/bmpsuite-g-$f.bmp"; done
   for f in "$root"/tests/fixtures/bmpsuite/*.bmp; do cp "$f" "$stage/bmpsuite-g-$(basename "$f")"; done
-  numbered "$1/all_hostile" "$hostile"/*.bmp "$hostile"/*.jpg "$hostile"/*.gif "$hostile"/*.avif "$stage"/bmpsuite-g-*.bmp
+  numbered "$1/all_hostile" "$hostile"/*.bmp "$hostile"/*.jpg "$hostile"/*.gif "$hostile"/*.avif "$hostile"/*.jxl "$stage"/bmpsuite-g-*.bmp
   while read -r name; do
     case ${name#*-} in
       bmpsuite-g-*) outcome=shown ;;
