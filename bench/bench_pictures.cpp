@@ -2,6 +2,7 @@
 
 #include <avif/avif.h>
 #include <gif_lib.h>
+#include <jxl/encode.h>
 #include <lcms2.h>
 #include <spng.h>
 #include <sys/stat.h>
@@ -219,6 +220,40 @@ bool write_avif(const std::string& path, const std::vector<std::uint8_t>& rgb, i
   return ok;
 }
 
+// Lossy at distance 1 (what cjxl writes by default, visually lossless), effort 3 so that making the
+// picture takes seconds, in sRGB.
+bool write_jxl(const std::string& path, const std::vector<std::uint8_t>& rgb, int w, int h) {
+  JxlEncoder* enc = JxlEncoderCreate(nullptr);
+  JxlBasicInfo info;
+  JxlEncoderInitBasicInfo(&info);
+  info.xsize = static_cast<std::uint32_t>(w);
+  info.ysize = static_cast<std::uint32_t>(h);
+  info.bits_per_sample = 8;
+  info.uses_original_profile = JXL_FALSE;
+  JxlColorEncoding srgb;
+  JxlColorEncodingSetToSRGB(&srgb, JXL_FALSE);
+  JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(enc, nullptr);
+  const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+  bool ok = JxlEncoderSetBasicInfo(enc, &info) == JXL_ENC_SUCCESS &&
+            JxlEncoderSetColorEncoding(enc, &srgb) == JXL_ENC_SUCCESS &&
+            JxlEncoderSetFrameDistance(settings, 1.0f) == JXL_ENC_SUCCESS &&
+            JxlEncoderFrameSettingsSetOption(settings, JXL_ENC_FRAME_SETTING_EFFORT, 3) == JXL_ENC_SUCCESS &&
+            JxlEncoderAddImageFrame(settings, &format, rgb.data(), rgb.size()) == JXL_ENC_SUCCESS;
+  JxlEncoderCloseInput(enc);
+  std::vector<std::uint8_t> out(1 << 20);
+  std::uint8_t* next = out.data();
+  std::size_t avail = out.size();
+  JxlEncoderStatus s = JXL_ENC_ERROR;
+  while (ok && (s = JxlEncoderProcessOutput(enc, &next, &avail)) == JXL_ENC_NEED_MORE_OUTPUT) {
+    const std::size_t used = static_cast<std::size_t>(next - out.data());
+    out.resize(out.size() * 2);
+    next = out.data() + used;
+    avail = out.size() - used;
+  }
+  JxlEncoderDestroy(enc);
+  return ok && s == JXL_ENC_SUCCESS && write_file(path, out.data(), static_cast<std::size_t>(next - out.data()));
+}
+
 bool exists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
@@ -253,7 +288,8 @@ std::vector<BenchPicture> bench_pictures(bool small) {
             {"small.gif", 160, 120, Format::Gif},
             {"small.png", 400, 300, Format::Png},
             {"small.webp", 400, 300, Format::WebpLossy},
-            {"small.avif", 400, 300, Format::Avif}};
+            {"small.avif", 400, 300, Format::Avif},
+            {"small.jxl", 400, 300, Format::Jxl}};
   }
   return {{"24mp_base.jpg", 6000, 4000, Format::JpegBaseline},
           {"24mp_p3.jpg", 6000, 4000, Format::JpegBaselineP3},
@@ -264,7 +300,8 @@ std::vector<BenchPicture> bench_pictures(bool small) {
           {"vga.gif", 640, 480, Format::Gif},
           {"4k.png", 3840, 2160, Format::Png},
           {"4k.webp", 3840, 2160, Format::WebpLossy},
-          {"4k.avif", 3840, 2160, Format::Avif}};
+          {"4k.avif", 3840, 2160, Format::Avif},
+          {"4k.jxl", 3840, 2160, Format::Jxl}};
 }
 
 bool ensure_pictures(const std::string& folder, const std::vector<BenchPicture>& pictures) {
@@ -299,6 +336,9 @@ bool ensure_pictures(const std::string& folder, const std::vector<BenchPicture>&
         break;
       case Format::Avif:
         ok = write_avif(path, rgb, p.width, p.height);
+        break;
+      case Format::Jxl:
+        ok = write_jxl(path, rgb, p.width, p.height);
         break;
     }
     if (!ok) return false;

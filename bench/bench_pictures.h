@@ -9,7 +9,7 @@
 
 namespace zel::bench {
 
-enum class Format { JpegBaseline, JpegProgressive, JpegBaselineP3, Bmp24, Gif, Png, WebpLossy, Avif };
+enum class Format { JpegBaseline, JpegProgressive, JpegBaselineP3, Bmp24, Gif, Png, WebpLossy, Avif, Jxl };
 
 struct BenchPicture {
   std::string name;  // file name, without folder

@@ -32,11 +32,12 @@ CONVERT, COMPARE = "/usr/bin/convert", "/usr/bin/compare"  # Debian's ImageMagic
 
 sizes = {"24mp_base.jpg": (6000, 4000), "24mp_prog.jpg": (6000, 4000), "12mp.jpg": (4000, 3000),
          "12mp.bmp": (4000, 3000), "fhd.jpg": (1920, 1080), "vga.gif": (640, 480),
-         "4k.png": (3840, 2160), "4k.webp": (3840, 2160), "4k.avif": (3840, 2160)}
+         "4k.png": (3840, 2160), "4k.webp": (3840, 2160), "4k.avif": (3840, 2160),
+         "4k.jxl": (3840, 2160)}
 cases = [("24mp_base.jpg", 1920, 1080), ("24mp_base.jpg", 3840, 2160), ("24mp_prog.jpg", 1920, 1080),
          ("24mp_prog.jpg", 3840, 2160), ("12mp.jpg", 1920, 1080), ("12mp.bmp", 1920, 1080),
          ("fhd.jpg", 3840, 2160), ("vga.gif", 1920, 1080), ("4k.png", 1920, 1080), ("4k.webp", 1920, 1080),
-         ("4k.avif", 1920, 1080)]
+         ("4k.avif", 1920, 1080), ("4k.jxl", 1920, 1080)]
 
 def fit(pw, ph, W, H):
     # The program's geometry: width to the screen, then height if still too tall; centred;
@@ -99,6 +100,10 @@ for name, W, H in cases:
         # dwebp scales while it decodes; the fitted size here is the whole screen (same proportions).
         tools["dwebp -resize"] = [["/usr/bin/dwebp", "-quiet", "-resize", str(w), str(h), "-bmp", "-o", out("dwebp"),
                                    src]]
+    if name.endswith(".jxl"):
+        del tools["magick"]  # Debian's ImageMagick 6 reads no JPEG XL
+        # libjxl's own decoder on one thread, to a raw file: the decoding alone, the floor of the job.
+        tools["djxl (decode only)"] = [["/usr/bin/djxl", "--num_threads=1", src, os.path.join(work, "d.ppm")]]
     if name.endswith(".avif"):
         # libavif's own decoder, to a raw YUV file: the decoding alone, the floor of the job.
         tools["avifdec (decode only)"] = [["/usr/bin/avifdec", "-c", "dav1d", "-j", "1", src, os.path.join(work, "d.y4m")]]
@@ -115,10 +120,14 @@ for name, W, H in cases:
         # two: the reference is libavif's own reading, so that the PSNR tells the resampling.
         ref_src = os.path.join(work, "avifdec.png")
         subprocess.run(["/usr/bin/avifdec", "-d", "8", src, ref_src], check=True, capture_output=True)
+    if name.endswith(".jxl"):
+        # ImageMagick 6 reads no JPEG XL: the reference is libjxl's own reading.
+        ref_src = os.path.join(work, "djxl.png")
+        subprocess.run(["/usr/bin/djxl", src, ref_src], check=True, capture_output=True)
     subprocess.run([CONVERT, ref_src, "-filter", "Lanczos", "-resize", f"{w}x{h}!", "BMP3:" + ref], check=True)
     row = {}
     for t in order:
-        if t.startswith("djpeg") or t.startswith("avifdec"):
+        if t.startswith(("djpeg", "avifdec", "djxl")):
             q = None
         elif t.startswith("dwebp"):
             q = psnr(out("dwebp"), ref, 0, 0, w, h)
@@ -135,7 +144,7 @@ def fmt_q(q):
 
 print()
 print(f"Wall time (median of {rounds}, ms) / peak memory (MB) / PSNR of the picture area against ImageMagick Lanczos (dB;")
-print("for AVIF of libavif's avifdec reading);")
+print("for AVIF and JPEG XL of libavif's avifdec and libjxl's djxl reading);")
 print("'zel ×' = zel_change_once's time as a fraction of the tool's.")
 if exe_idle:
     print(f"'{EXE}': the shipped program's change-now under Wine, click to bitmap replaced; MB = its working set after")
@@ -163,20 +172,20 @@ checks.append(("24 MP baseline → FHD ≤ 1.3 × djpeg at the same scale", z[0]
 z4, g4 = get("24mp_base.jpg", 3840, "zel"), get("24mp_base.jpg", 3840, "gm")
 checks.append(("24 MP baseline → 4K ≤ 0.5 × GraphicsMagick", z4[0] <= 0.5 * g4[0], f"{z4[0] / g4[0]:.2f}×"))
 slower = [f"{n}→{W}: {t}" for n, W, H, row in results for t, v in row.items()
-          if not t.startswith("zel") and not t.startswith(("djpeg", "avifdec")) and v[0] <= row["zel"][0]]
+          if not t.startswith("zel") and not t.startswith(("djpeg", "avifdec", "djxl")) and v[0] <= row["zel"][0]]
 checks.append(("every job faster than every peer", not slower, ", ".join(slower) or "yes"))
 low = [f"{n}→{W}: {row['zel'][2]:.1f}" for n, W, H, row in results
        if sizes[n][0] > W and row["zel"][2] is not None and row["zel"][2] < 50]
 checks.append(("PSNR ≥ 50 dB when shrinking", not low, ", ".join(low) or "yes"))
-for pic in ("4k.png", "4k.webp", "4k.avif"):
+for pic in ("4k.png", "4k.webp", "4k.avif", "4k.jxl"):
     zp = get(pic, 1920, "zel")
     peers = [(t, v) for n, W, H, row in results if n == pic for t, v in row.items()
-             if not t.startswith(("zel", "avifdec"))]
+             if not t.startswith(("zel", "avifdec", "djxl"))]
     best = min(peers, key=lambda tv: tv[1][0])
     checks.append((f"{pic} 3840×2160 → FHD faster than every peer", zp[0] < best[1][0],
                    f"{zp[0]:.0f} ms, the fastest peer {best[0]} {best[1][0]:.0f} ms ({zp[0] / best[1][0]:.2f}×)"))
 if exe_idle:
-    for pic in ("4k.png", "4k.webp", "4k.avif"):
+    for pic in ("4k.png", "4k.webp", "4k.avif", "4k.jxl"):
         zp, ep = get(pic, 1920, "zel"), get(pic, 1920, EXE)
         checks.append((f"zel_vazu.exe {pic} → FHD ≤ 1.3 × the native change", ep[0] <= 1.3 * zp[0],
                        f"{ep[0]:.0f} ms against {zp[0]:.0f} ms, {ep[0] / zp[0]:.2f}×"))

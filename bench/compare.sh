@@ -2,7 +2,8 @@
 # Times one wallpaper change (decode, fit onto the screen centred with black margins, write a 24-bit
 # BMP) by zel_change_once against GraphicsMagick, ImageMagick and libvips doing the same job, and
 # djpeg decoding at the n/8 scale the program picks (the floor), and for WebP libwebp's dwebp
-# decoding and resizing in one go (its -resize), for AVIF libavif's avifdec decoding alone (the floor).
+# decoding and resizing in one go (its -resize), for AVIF and JPEG XL libavif's avifdec and libjxl's
+# djxl decoding alone (the floors).
 # Whole processes, alternating
 # between the tools, 1 warm-up + 9 rounds, medians; peak memory is the process's maximum resident
 # set (what /usr/bin/time -f %M reports, read here from wait4). PSNR is measured on the picture area
@@ -48,7 +49,7 @@ if [ "$exe_build" != none ]; then
   mkdir -p "$WINEPREFIX/drive_c/bench/app" "$WINEPREFIX/drive_c/bench/store"
   cp "$exe_build/zel_vazu.exe" "$WINEPREFIX/drive_c/bench/app/"
   cp "$exe_build/e2e_driver.exe" "$WINEPREFIX/drive_c/"
-  for p in 24mp_base.jpg 24mp_prog.jpg 12mp.jpg 12mp.bmp vga.gif 4k.png 4k.webp 4k.avif; do cp "$pictures/$p" "$WINEPREFIX/drive_c/bench/store/"; done
+  for p in 24mp_base.jpg 24mp_prog.jpg 12mp.jpg 12mp.bmp vga.gif 4k.png 4k.webp 4k.avif 4k.jxl; do cp "$pictures/$p" "$WINEPREFIX/drive_c/bench/store/"; done
   wineserver -p  # one server for every driver run: a wine start then costs milliseconds
   # To a file: the program started there keeps the driver's output open for as long as it runs.
   wine 'C:\e2e_driver.exe' bench_start 'C:\bench\app' 'C:\bench\store' >"$work/start.log" 2>/dev/null || true
