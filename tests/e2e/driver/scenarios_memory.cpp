@@ -132,7 +132,8 @@ void bench_start(Run& r) {
 void bench_change(Run& r) {
   if (!check(r.args.size() == 1, "one picture named") || !check(attach(r), "the program is running")) return;
   const std::wstring store = r.out, want = r.args[0];
-  for (const auto& n : std::vector<std::wstring>{L"*.jpg", L"*.bmp", L"*.gif", L"*.png", L"*.webp"}) {
+  for (const auto& n :
+       std::vector<std::wstring>{L"*.jpg", L"*.bmp", L"*.gif", L"*.png", L"*.webp", L"*.avif", L"*.jxl"}) {
     WIN32_FIND_DATAW fd;
     const FindHandle h(FindFirstFileW((r.program.folder + L"\\" + n).c_str(), &fd));
     if (!h) continue;
