@@ -281,10 +281,31 @@ std::unique_ptr<ColourConversion> conversion_from(std::unique_ptr<Context> conte
 }
 
 // x and y of a chromaticity stored times 100000, when it can be one.
-bool chromaticity(std::uint32_t x, std::uint32_t y, cmsCIExyY& out) {
+bool chromaticity(std::uint32_t x, std::uint32_t y, double& out_x, double& out_y) {
   if (x == 0 || y == 0 || x + std::uint64_t{y} > 100000) return false;
-  out = {x / 100000.0, y / 100000.0, 1.0};
+  out_x = x / 100000.0;
+  out_y = y / 100000.0;
   return true;
+}
+
+// sRGB's (BT.709's) white, red, green and blue, x and y each.
+constexpr double kSrgbChromaticities[8] = {0.3127, 0.3290, 0.640, 0.330, 0.300, 0.600, 0.150, 0.060};
+
+// The conversion of pixels laid out as `samples` from an RGB space of these chromaticities (white,
+// red, green, blue) whose three channels follow `curve` (of the context's; freed here). sRGB's
+// primaries stand in for chromaticities that make no space (on one line).
+std::unique_ptr<ColourConversion> rgb_space_conversion(std::unique_ptr<Context> context, const double (&xy)[8],
+                                                       cmsToneCurve* curve, Samples samples) {
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE made = nullptr;
+  for (const double* c : {&xy[0], &kSrgbChromaticities[0]}) {
+    const cmsCIExyY white{c[0], c[1], 1.0};
+    const cmsCIExyYTRIPLE rgb{{c[2], c[3], 1.0}, {c[4], c[5], 1.0}, {c[6], c[7], 1.0}};
+    if ((made = cmsCreateRGBProfileTHR(context->ctx, &white, &rgb, curves))) break;
+  }
+  cmsFreeToneCurve(curve);
+  bool usable = false;
+  return conversion_from(std::move(context), made, samples, usable);
 }
 
 }  // namespace
@@ -308,35 +329,24 @@ std::unique_ptr<ColourConversion> png_gamma_conversion(std::uint32_t gama, const
   const double exponent = 100000.0 / gama;  // decoding: light = sample ^ exponent
   if (exponent < 0.1 || exponent > 10) return nullptr;
   // sRGB's primaries and white, unless the cHRM gives a real set.
-  cmsCIExyY white{0.3127, 0.3290, 1.0};
-  cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+  double xy[8];
+  std::copy(std::begin(kSrgbChromaticities), std::end(kSrgbChromaticities), xy);
   if (chrm) {
-    cmsCIExyY w, r, g, b;
-    if (chromaticity(chrm[0], chrm[1], w) && chromaticity(chrm[2], chrm[3], r) && chromaticity(chrm[4], chrm[5], g) &&
-        chromaticity(chrm[6], chrm[7], b)) {
-      white = w;
-      primaries = {r, g, b};
-    }
+    double given[8];
+    bool real = true;
+    for (int k = 0; k < 8; k += 2) real = real && chromaticity(chrm[k], chrm[k + 1], given[k], given[k + 1]);
+    if (real) std::copy(std::begin(given), std::end(given), xy);
   }
   auto context = std::make_unique<Context>();
   if (!context->ctx) return nullptr;
   cmsToneCurve* curve = cmsBuildGamma(context->ctx, exponent);
   if (!curve) return nullptr;
-  cmsToneCurve* curves[3] = {curve, curve, curve};
   // The picture's colours as an RGB profile; grey pictures take its neutral axis.
   const Samples as_colour = samples == Samples::grey_rgb8     ? Samples::rgb8
                             : samples == Samples::grey_rgba8  ? Samples::rgba8
                             : samples == Samples::grey_rgba16 ? Samples::rgba16
                                                               : samples;
-  cmsHPROFILE made = cmsCreateRGBProfileTHR(context->ctx, &white, &primaries, curves);
-  if (!made) {  // primaries that make no space (on one line): sRGB's
-    white = {0.3127, 0.3290, 1.0};
-    primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-    made = cmsCreateRGBProfileTHR(context->ctx, &white, &primaries, curves);
-  }
-  cmsFreeToneCurve(curve);
-  bool usable = false;
-  return conversion_from(std::move(context), made, as_colour, usable);
+  return rgb_space_conversion(std::move(context), xy, curve, as_colour);
 }
 
 bool cicp_chromaticities(int primaries, double (&xy)[8]) {
@@ -345,7 +355,6 @@ bool cicp_chromaticities(int primaries, double (&xy)[8]) {
     int code;
     double xy[8];
   } kTable[] = {
-      {1, {d65x, d65y, 0.640, 0.330, 0.300, 0.600, 0.150, 0.060}},     // BT.709, sRGB
       {4, {cx, cy, 0.67, 0.33, 0.21, 0.71, 0.14, 0.08}},               // BT.470 System M
       {5, {d65x, d65y, 0.64, 0.33, 0.29, 0.60, 0.15, 0.06}},           // BT.470 System B, G; BT.601 625
       {6, {d65x, d65y, 0.630, 0.340, 0.310, 0.595, 0.155, 0.070}},     // BT.601 525, SMPTE 170M
@@ -356,6 +365,10 @@ bool cicp_chromaticities(int primaries, double (&xy)[8]) {
       {12, {d65x, d65y, 0.680, 0.320, 0.265, 0.690, 0.150, 0.060}},    // Display P3
       {22, {d65x, d65y, 0.630, 0.340, 0.295, 0.605, 0.155, 0.077}},    // EBU Tech 3213-E
   };
+  if (primaries == cicp::kBt709) {  // and sRGB
+    std::copy(std::begin(kSrgbChromaticities), std::end(kSrgbChromaticities), xy);
+    return true;
+  }
   for (const auto& row : kTable) {
     if (row.code == primaries) {
       std::copy(std::begin(row.xy), std::end(row.xy), xy);
@@ -385,13 +398,7 @@ std::unique_ptr<ColourConversion> cicp_conversion(int primaries, int transfer, S
     curve = cmsBuildParametricToneCurve(context->ctx, 4, srgb);
   }
   if (!curve) return nullptr;
-  cmsToneCurve* curves[3] = {curve, curve, curve};
-  const cmsCIExyY white{xy[0], xy[1], 1.0};
-  const cmsCIExyYTRIPLE rgb{{xy[2], xy[3], 1.0}, {xy[4], xy[5], 1.0}, {xy[6], xy[7], 1.0}};
-  cmsHPROFILE made = cmsCreateRGBProfileTHR(context->ctx, &white, &rgb, curves);
-  cmsFreeToneCurve(curve);
-  bool usable = false;
-  return conversion_from(std::move(context), made, samples, usable);
+  return rgb_space_conversion(std::move(context), xy, curve, samples);
 }
 
 void convert_in_place(const ColourConversion& conversion, std::vector<std::uint8_t>& px, std::size_t pixels) {
