@@ -13,6 +13,7 @@
 
 #include "picture/codecs/decoders.h"
 #include "picture/codecs/formats.h"
+#include "picture_encoders.h"
 #include "picture_testing.h"
 #include "support/gif_file.h"
 
@@ -24,6 +25,7 @@ namespace zel::picture {
 namespace {
 
 using codecs::open_picture;
+using testing::encode_jpeg;
 using testing::fixture;
 using testing::make_pixels;
 using testing::packed;
@@ -40,19 +42,6 @@ std::vector<std::uint8_t> ppm_pixels(const std::vector<std::uint8_t>& file, int&
   int maxval = 0, used = 0;
   if (std::sscanf(head.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &used) != 3 || maxval != 255) return {};
   return {file.begin() + used + 1, file.end()};
-}
-
-std::vector<std::uint8_t> encode_jpeg(const std::vector<std::uint8_t>& px, int w, int h, int format, int subsamp,
-                                      int quality, int flags = 0) {
-  tjhandle tj = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  const int ok = tjCompress2(tj, px.data(), w, 0, h, format, &out, &size, subsamp, quality, flags);
-  std::vector<std::uint8_t> file;
-  if (ok == 0) file.assign(out, out + size);
-  tjFree(out);
-  tjDestroy(tj);
-  return file;
 }
 
 // A smooth photo-like RGB test picture.
