@@ -106,8 +106,7 @@ int wanted(double size) { return static_cast<int>(std::clamp(std::ceil(size - 1e
 
 // Rows below this and the second thread costs more to start than it saves.
 constexpr int kThreadedRows = 256;
-// Rows the decoder may run ahead of the resampler beside the window the filter reads: the two threads
-// hand work over in bands this large at the least.
+// The rows the resampler on the second thread is woken for at a time.
 constexpr int kBandRows = 32;
 
 // A picture drawn into one or more views of the canvas as its rows are decoded. The rows are kept in
@@ -132,7 +131,9 @@ class Drawing final : public RowSink {
       for (int i = 0; i < p.rows(); ++i) window = std::max(window, p.first_row(i) + p.taps() - p.lowest_row_from(i));
     }
     threaded_ = may_thread_ && height >= kThreadedRows && SecondThread::worthwhile();
-    capacity_ = window + (threaded_ ? kBandRows : 1);
+    // Two threads: the decoder may run two bands ahead of the rows the resampler reads, so that it
+    // decodes the next band while the resampler, woken by one, works through it.
+    capacity_ = window + (threaded_ ? 2 * kBandRows : 1);
     ring_.resize(row_bytes_ * static_cast<std::size_t>(capacity_));
     int taps = 1;
     for (const ResamplePlan& p : plans_) taps = std::max(taps, p.taps());
@@ -225,7 +226,9 @@ class Drawing final : public RowSink {
   }
 
   // Writes every canvas row whose picture rows are among the first `have`; returns the lowest row
-  // a canvas row not yet written reads, and in `end` the rows the next one waits for.
+  // a canvas row not yet written reads, and in `end` the rows the next one waits for. On the second
+  // thread each written row frees the rows no later one reads at once, so the decoder never waits
+  // for a whole band to be resampled.
   int resample_ready(int have, int* end = nullptr) {
     int wait_for = INT32_MAX;
     for (std::size_t k = 0; k < plans_.size(); ++k) {
@@ -234,6 +237,7 @@ class Drawing final : public RowSink {
       for (; i < p.rows() && p.first_row(i) + p.taps() <= have; ++i) {
         for (int t = 0; t < p.taps(); ++t) pointers_[t] = slot(p.first_row(i) + t);
         p.write(i, pointers_.data());
+        if (threaded_) publish(lowest_needed_after(k, i + 1));
       }
       if (i < p.rows()) wait_for = std::min(wait_for, p.first_row(i) + p.taps());
     }
@@ -241,7 +245,26 @@ class Drawing final : public RowSink {
     return lowest_needed();
   }
 
-  // The second thread: follows the decoder, writing canvas rows as their picture rows come.
+  // The lowest row still read once plan k has written its rows before `next`.
+  int lowest_needed_after(std::size_t k, int next) const {
+    int lowest = plans_[k].lowest_row_from(next);
+    for (std::size_t j = 0; j < plans_.size(); ++j) {
+      if (j != k) lowest = std::min(lowest, plans_[j].lowest_row_from(next_[j]));
+    }
+    return lowest;
+  }
+
+  void publish(int needed) {
+    thread_->lock();
+    if (needed > needed_) {
+      needed_ = needed;
+      if (decoder_waits_) thread_->notify();
+    }
+    thread_->unlock();
+  }
+
+  // The second thread: follows the decoder, writing canvas rows as their picture rows come, and
+  // waking a band of rows at a time.
   void follow() {
     thread_->lock();
     for (;;) {
@@ -249,10 +272,8 @@ class Drawing final : public RowSink {
       const bool done = decoder_done_;
       thread_->unlock();
       int wait_for = 0;
-      const int needed = resample_ready(have, &wait_for);
+      resample_ready(have, &wait_for);
       thread_->lock();
-      needed_ = needed;
-      if (decoder_waits_) thread_->notify();
       if (wait_for == INT32_MAX || done) break;
       while (written_ < wait_for && !decoder_done_) {
         resampler_waits_ = true;
