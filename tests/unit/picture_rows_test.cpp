@@ -12,6 +12,8 @@
 #include "picture/resample.h"
 #include "picture_encoders.h"
 #include "picture_testing.h"
+#include "support/bmp_file.h"
+#include "support/gif_file.h"
 
 namespace zel::picture {
 namespace {
@@ -54,6 +56,29 @@ struct Sample {
   std::vector<std::uint8_t> file;
 };
 
+// A GIF of the picture's colours reduced to 64 levels of red and green, its frame `top` rows down on
+// a screen as tall as the picture, interlaced or not.
+std::vector<std::uint8_t> gif_of(const std::vector<std::uint8_t>& rgb, int w, int h, int top, bool interlaced) {
+  ColorMapObject* map = GifMakeMapObject(256, nullptr);
+  for (int i = 0; i < 256; ++i)
+    map->Colors[i] = {static_cast<GifByteType>(i & 0xF0), static_cast<GifByteType>(i << 4), 90};
+  const auto file = test::gif_bytes([&](GifFileType* gif) {
+    if (EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_ERROR) return false;
+    if (EGifPutImageDesc(gif, 5, top, w - 10, h - top - 7, interlaced, nullptr) == GIF_ERROR) return false;
+    std::vector<GifPixelType> line(w - 10);
+    for (int r = 0; r < h - top - 7; ++r) {
+      for (int x = 0; x < w - 10; ++x) {
+        const std::uint8_t* p = &rgb[(static_cast<std::size_t>(r) * w + x) * 3];
+        line[x] = static_cast<GifPixelType>((p[0] & 0xF0) | (p[1] >> 4));
+      }
+      if (EGifPutLine(gif, line.data(), w - 10) == GIF_ERROR) return false;
+    }
+    return true;
+  });
+  GifFreeMapObject(map);
+  return file.value_or(std::vector<std::uint8_t>{});
+}
+
 std::vector<Sample> samples() {
   const auto opaque = busy_rgba(kW, kH, false), clear = busy_rgba(kW, kH, true);
   const auto rgb = rgb_of(opaque);
@@ -66,6 +91,9 @@ std::vector<Sample> samples() {
       {"lossy WebP", encode_webp(opaque, kW, kH, 80)},
       {"lossy WebP with alpha", encode_webp(clear, kW, kH, 80)},
       {"lossless WebP", encode_webp(clear, kW, kH)},
+      {"GIF, a frame short of the screen", gif_of(rgb, kW, kH, 40, false)},
+      {"interlaced GIF (decoded whole)", gif_of(rgb, kW, kH, 40, true)},
+      {"BMP stored bottom-up", test::bmp24_file(kW, kH, rgb)},
   };
 }
 
