@@ -5,18 +5,14 @@
 // since it replaces malloc.
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <spng.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
-
 #include "../unit/harness.h"
+#include "../unit/picture_encoders.h"
 
 extern "C" {
 void* __libc_malloc(std::size_t);
@@ -69,9 +65,6 @@ int posix_memalign(void** out, std::size_t align, std::size_t n) {
 namespace zel::test {
 namespace {
 
-// A picture's rows made one at a time, so that the test itself never holds one whole.
-using RowMaker = std::function<void(int y, std::uint8_t* rgb)>;
-
 void smooth_row(int w, int h, int y, std::uint8_t* rgb) {
   for (int x = 0; x < w; ++x) {
     rgb[3 * x] = static_cast<std::uint8_t>(255LL * x / w);
@@ -80,63 +73,13 @@ void smooth_row(int w, int h, int y, std::uint8_t* rgb) {
   }
 }
 
-// A baseline JPEG written a row at a time through libjpeg.
 std::vector<std::uint8_t> baseline_jpeg(int w, int h) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 80, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
-  while (c.next_scanline < c.image_height) {
-    smooth_row(w, h, static_cast<int>(c.next_scanline), row.data());
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::vector<std::uint8_t> file(out, out + size);
-  free(out);
-  return file;
+  return picture::testing::jpeg_by_rows(w, h, 80, false,
+                                        [w, h](int y, std::uint8_t* row) { smooth_row(w, h, y, row); });
 }
 
-// An 8-bit RGB PNG without interlacing written a row at a time through libspng.
 std::vector<std::uint8_t> rgb_png(int w, int h) {
-  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-  spng_ihdr ihdr{};
-  ihdr.width = static_cast<std::uint32_t>(w);
-  ihdr.height = static_cast<std::uint32_t>(h);
-  ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-  std::vector<std::uint8_t> file;
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
-  int error = 0;
-  std::size_t size = 0;
-  if (spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1) == 0 && spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 1) == 0 &&
-      spng_set_ihdr(ctx, &ihdr) == 0 &&
-      spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE) == 0) {
-    int status = 0;
-    for (int y = 0; y < h && status == 0; ++y) {
-      smooth_row(w, h, y, row.data());
-      status = spng_encode_row(ctx, row.data(), row.size());
-    }
-    if (status == SPNG_EOI && spng_encode_chunks(ctx) == 0) {
-      auto* png = static_cast<std::uint8_t*>(spng_get_png_buffer(ctx, &size, &error));
-      if (png) file.assign(png, png + size);
-      free(png);
-    }
-  }
-  spng_ctx_free(ctx);
-  return file;
+  return picture::testing::png_by_rows(w, h, false, [w, h](int y, std::uint8_t* row) { smooth_row(w, h, y, row); });
 }
 
 class ChangePeak : public ProgramTest {};

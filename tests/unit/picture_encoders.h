@@ -8,7 +8,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <vector>
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
 
 namespace zel::picture::testing {
 
@@ -24,6 +30,71 @@ inline std::vector<std::uint8_t> encode_jpeg(const std::vector<std::uint8_t>& px
   if (ok == 0) file.assign(out, out + size);
   tjFree(out);
   tjDestroy(tj);
+  return file;
+}
+
+// Makes row y of a picture, 3 (or, for a PNG with alpha, 4) bytes a pixel, so that a large test picture
+// is never held whole.
+using RowMaker = std::function<void(int y, std::uint8_t* row)>;
+
+// A JPEG of RGB rows written a row at a time through libjpeg, in 4:2:0, progressive when asked.
+inline std::vector<std::uint8_t> jpeg_by_rows(int w, int h, int quality, bool progressive, const RowMaker& row_of) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr errors{};
+  c.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
+  while (c.next_scanline < c.image_height) {
+    row_of(static_cast<int>(c.next_scanline), row.data());
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<std::uint8_t> file(out, out + size);
+  std::free(out);
+  jpeg_destroy_compress(&c);
+  return file;
+}
+
+// An 8-bit PNG of RGB (or RGBA, with `alpha`) rows, without interlacing, written a row at a time
+// through libspng at its fastest compression.
+inline std::vector<std::uint8_t> png_by_rows(int w, int h, bool alpha, const RowMaker& row_of) {
+  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+  spng_ihdr ihdr{};
+  ihdr.width = static_cast<std::uint32_t>(w);
+  ihdr.height = static_cast<std::uint32_t>(h);
+  ihdr.bit_depth = 8;
+  ihdr.color_type = alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
+  std::vector<std::uint8_t> file;
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * (alpha ? 4 : 3));
+  int error = 0;
+  std::size_t size = 0;
+  if (spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1) == 0 && spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 1) == 0 &&
+      spng_set_ihdr(ctx, &ihdr) == 0 &&
+      spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE) == 0) {
+    int status = 0;
+    for (int y = 0; y < h && status == 0; ++y) {
+      row_of(y, row.data());
+      status = spng_encode_row(ctx, row.data(), row.size());
+    }
+    if (status == SPNG_EOI && spng_encode_chunks(ctx) == 0) {
+      auto* png = static_cast<std::uint8_t*>(spng_get_png_buffer(ctx, &size, &error));
+      if (png) file.assign(png, png + size);
+      free(png);
+    }
+  }
+  spng_ctx_free(ctx);
   return file;
 }
 
