@@ -135,14 +135,12 @@ class Drawing final : public RowSink {
     // decodes the next band while the resampler, woken by one, works through it.
     capacity_ = window + (threaded_ ? 2 * kBandRows : 1);
     ring_.resize(row_bytes_ * static_cast<std::size_t>(capacity_));
-    int taps = 1;
-    for (const ResamplePlan& p : plans_) taps = std::max(taps, p.taps());
-    pointers_.resize(taps);
     next_.assign(plans_.size(), 0);
     needed_ = lowest_needed();
     if (threaded_) {
       thread_ = std::make_unique<SecondThread>();
-      threaded_ = thread_->start([](void* self) { static_cast<Drawing*>(self)->follow(); }, this);
+      // threaded_ is read by the second thread from its start: written again only where none started.
+      if (!thread_->start([](void* self) { static_cast<Drawing*>(self)->follow(); }, this)) threaded_ = false;
     }
     return true;
   }
