@@ -75,6 +75,11 @@ bool LoadedPicture::decode_rows(int want_w, int want_h, std::uint32_t background
   return sink.whole(whole);
 }
 
+bool LoadedPicture::decode_through_rows(int want_w, int want_h, Pixels& out) {
+  PixelsSink sink(out);
+  return decode_rows(want_w, want_h, out.background, sink) && sink.complete();
+}
+
 bool PixelsSink::start(int width, int height) {
   out_.width = width;
   out_.height = height;

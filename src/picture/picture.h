@@ -73,6 +73,10 @@ class LoadedPicture {
   // once (the default). `background` is Pixels::background's colour. False when the data turns out to
   // be broken, when rows may already have been handed over, or when the sink takes none.
   virtual bool decode_rows(int want_w, int want_h, std::uint32_t background, RowSink& sink);
+
+ protected:
+  // decode() of a decoder whose decode_rows() hands rows over: the rows kept as `out`.
+  bool decode_through_rows(int want_w, int want_h, Pixels& out);
 };
 
 // A sink that keeps the rows as Pixels: what decode() makes of a decoder's rows.

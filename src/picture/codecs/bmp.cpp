@@ -241,10 +241,7 @@ class BmpPicture final : public LoadedPicture {
   int height() const override { return static_cast<int>(h_.height); }
 
   bool decode(int want_w, int want_h, Pixels& out) override {
-    if (!rle()) {
-      PixelsSink sink(out);
-      return decode_rows(want_w, want_h, out.background, sink) && sink.complete();
-    }
+    if (!rle()) return decode_through_rows(want_w, want_h, out);
     if (h_.pixels_at > bytes_.size()) return false;  // cut short before its pixels
     if (h_.bits <= 8 && !read_palette()) return false;
     return decode_rle(out);

@@ -325,10 +325,7 @@ class JpegPicture final : public LoadedPicture {
   int height() const override { return swaps_axes(orientation_) ? header_.width : header_.height; }
 
   bool decode(int want_w, int want_h, Pixels& out) override {
-    if (orientation_ == 1) {
-      PixelsSink sink(out);
-      return decode_rows(want_w, want_h, out.background, sink) && sink.complete();
-    }
+    if (orientation_ == 1) return decode_through_rows(want_w, want_h, out);
     // The wanted size is in the axes the picture is shown in; the decoder's are the stored ones.
     if (swaps_axes(orientation_)) std::swap(want_w, want_h);
     Pixels stored;

@@ -190,10 +190,7 @@ class PngPicture final : public LoadedPicture {
   int height() const override { return swaps_axes(orientation_) ? width_ : height_; }
 
   bool decode(int want_w, int want_h, Pixels& out) override {
-    if (sequential()) {
-      PixelsSink sink(out);
-      return decode_rows(want_w, want_h, out.background, sink) && sink.complete();
-    }
+    if (sequential()) return decode_through_rows(want_w, want_h, out);
     Context ctx = new_context(bytes_);
     if (!ctx) return false;
     const std::size_t pixels = static_cast<std::size_t>(width_) * height_;

@@ -91,10 +91,7 @@ class WebpPicture final : public LoadedPicture {
   int height() const override { return swaps_axes(orientation_) ? width_ : height_; }
 
   bool decode(int want_w, int want_h, Pixels& out) override {
-    if (sequential()) {
-      PixelsSink sink(out);
-      return decode_rows(want_w, want_h, out.background, sink) && sink.complete();
-    }
+    if (sequential()) return decode_through_rows(want_w, want_h, out);
     std::vector<std::uint8_t> turned;
     std::vector<std::uint8_t>& px = orientation_ == 1 ? out.rgb : turned;
     const auto conversion = colour_conversion();
