@@ -3,6 +3,7 @@
 // run by make guide-pictures). Their layouts run only when named.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "run.h"
 
@@ -18,6 +19,33 @@ void window_shot(Run& r, HWND h, const wchar_t* name) {
   settle_screen();
   const std::wstring path = r.out + L"\\" + name;
   check(h && screenshot(path, rect(h)), "picture " + narrow(path));
+}
+
+// Where the client area and each child window of a window stand in its picture, for the guide's
+// pictures made from their parts: "# client NAME l t r b" and "# part NAME ID l t r b".
+struct PartsWalk {
+  std::string shot;
+  RECT frame;
+  std::string place(RECT c) const {
+    return std::to_string(c.left - frame.left) + " " + std::to_string(c.top - frame.top) + " " +
+           std::to_string(c.right - frame.left) + " " + std::to_string(c.bottom - frame.top);
+  }
+};
+
+BOOL CALLBACK note_part(HWND child, LPARAM lp) {
+  const PartsWalk& w = *reinterpret_cast<const PartsWalk*>(lp);
+  if (IsWindowVisible(child))
+    note("part " + w.shot + " " + std::to_string(GetDlgCtrlID(child)) + " " + w.place(rect(child)));
+  return TRUE;
+}
+
+void note_parts(const char* shot, HWND h) {
+  const PartsWalk walk{shot, rect(h)};
+  RECT client{};
+  GetClientRect(h, &client);
+  MapWindowPoints(h, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  note("client " + walk.shot + " " + walk.place(client));
+  EnumChildWindows(h, note_part, reinterpret_cast<LPARAM>(&walk));
 }
 
 // The desktop and the taskbar drawn afresh.
@@ -85,8 +113,10 @@ void release(Run& r) {
 bool start_with_the_first_message(Run& r) {
   if (!r.start()) return false;
   HWND box = nullptr;
-  if (check(eventually([&] { return (box = find_message_box(r.pid())) != nullptr; }), "the first message box"))
+  if (check(eventually([&] { return (box = find_message_box(r.pid())) != nullptr; }), "the first message box")) {
     window_shot(r, box, L"first_start.bmp");
+    note_parts("first_start", box);
+  }
   if (!answer_first_start(r, false)) return false;
   check(eventually([&] { return file_exists(r.data(L"zel_vazu.bmp")); }), "the start changed the wallpaper");
   return r.open_dialog();
@@ -120,6 +150,7 @@ bool dialog_picture(Run& r) {
   check(eventually([&] { return !visible(r.dialog); }), "閉じる hides the dialog");
   if (!r.open_dialog()) return false;
   window_shot(r, r.dialog, L"dialog.bmp");
+  note_parts("dialog", r.dialog);
   // Where each control stands in the dialog's picture, for the guide's numbered marks.
   const RECT frame = rect(r.dialog);
   for (const char* name : {"Label3", "Label1", "Label2", "HScroll1", "Frame1", "Frame2", "Frame3", "Picture1",
@@ -142,6 +173,8 @@ void desktop_pictures(Run& r) {
   if (HWND bar = FindWindowW(L"Shell_TrayWnd", nullptr)) {
     whole_screen_shot(r, L"desktop.bmp");
     RECT tray = rect(bar);
+    note("taskbar " + std::to_string(tray.left) + " " + std::to_string(tray.top) + " " + std::to_string(tray.right) +
+         " " + std::to_string(tray.bottom));
     tray.left = std::max(tray.left, tray.right - (tray.bottom - tray.top) * 4);
     check(screenshot(r.out + L"\\tray.bmp", tray), "picture of the tray");
   } else {
@@ -176,6 +209,7 @@ void memo_picture(Run& r) {
     click(r.memo, control_id("Command3"));
     check(eventually([&] { return text(text1).find("★") != std::string::npos; }), "Today adds the date stamp");
     window_shot(r, r.memo, L"memo.bmp");
+    note_parts("memo", r.memo);
     click(r.memo, control_id("Command1"));
     check(eventually([&] { return !visible(r.memo); }), "閉じる hides the memo window");
   }
@@ -186,8 +220,10 @@ void quit_picture(Run& r) {
   if (!r.open_dialog()) return;
   click(r.dialog, control_id("Command1"));
   HWND box = nullptr;
-  if (check(eventually([&] { return (box = find_message_box(r.pid())) != nullptr; }), "the quit confirmation"))
+  if (check(eventually([&] { return (box = find_message_box(r.pid())) != nullptr; }), "the quit confirmation")) {
     window_shot(r, box, L"quit.bmp");
+    note_parts("quit", box);
+  }
   expect_message_box(r.pid(), kQuit, true, true, IDOK);
   check(r.program.wait_exit() == 0, "the program ends");
 }
@@ -197,6 +233,9 @@ void quit_picture(Run& r) {
 void guide_pictures(Run& r) {
   // The driver sees the screen in pixels, as the program does.
   SetProcessDPIAware();
+  // The mouse pointer away from where the dialog opens (bottom right): resting on one of its
+  // buttons, it would bring up that button's tip over the desktop pictures.
+  SetCursorPos(0, 0);
   if (!start_with_the_first_message(r)) return;
   choose_the_margin_colour(r);
   timed_change_every_30_minutes(r);
