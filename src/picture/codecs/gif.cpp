@@ -197,7 +197,7 @@ class GifPicture final : public LoadedPicture {
       ok = DGifGetLine(gif, line_.data(), frame.Width) != GIF_ERROR;
       ++read;
       if (ok && frame.Top + r < height_)
-        put_row(frame, palette, out.rgb.data() + (frame.Top + r) * std::size_t{out.stride});
+        put_row(frame, palette, out.rgb.data() + static_cast<std::size_t>(frame.Top + r) * out.stride);
     });
     return ok;
   }
