@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 # The side-by-side rounds of bench/compare.sh: runs zel_change_once and the other tools on the
 # benchmark pictures, alternating, and prints the table of medians, memory and PSNR, and the checks.
-#   compare.py ZEL_CHANGE_ONCE PICTURES WORK   (ROUNDS, ZEL_EXE_* from compare.sh's environment)
+#   compare.py ZEL_CHANGE_ONCE PICTURES WORK   (ROUNDS, ZEL_EXE_* from compare.sh's environment;
+#                                              zel_decode_alone beside zel_change_once)
 import math, os, shutil, statistics, subprocess, sys, time
 
 zel, pictures, work = sys.argv[1:4]
+decode_alone = os.path.join(os.path.dirname(zel), "zel_decode_alone")
 rounds = int(os.environ.get("ROUNDS", "9"))
 EXE = "zel.exe (Wine)"
 exe_idle = os.environ.get("ZEL_EXE_IDLE", "")
@@ -38,6 +40,10 @@ cases = [("24mp_base.jpg", 1920, 1080), ("24mp_base.jpg", 3840, 2160), ("24mp_pr
          ("24mp_prog.jpg", 3840, 2160), ("12mp.jpg", 1920, 1080), ("12mp.bmp", 1920, 1080),
          ("fhd.jpg", 3840, 2160), ("vga.gif", 1920, 1080), ("4k.png", 1920, 1080), ("4k.webp", 1920, 1080),
          ("4k.avif", 1920, 1080), ("4k.jxl", 1920, 1080)]
+
+# The floors: a library decoding the picture alone, at the scale the program decodes at, and nothing
+# else (no peer: they do not do the job).
+FLOORS = ("djpeg", "avifdec", "djxl", "spng", "WebPDecode")
 
 def fit(pw, ph, W, H):
     # The program's geometry: width to the screen, then height if still too tall; centred;
@@ -100,6 +106,13 @@ for name, W, H in cases:
         # dwebp scales while it decodes; the fitted size here is the whole screen (same proportions).
         tools["dwebp -resize"] = [["/usr/bin/dwebp", "-quiet", "-resize", str(w), str(h), "-bmp", "-o", out("dwebp"),
                                    src]]
+        # libwebp's WebPDecodeRGBA of the whole picture alone (zel_decode_alone, a whole process as
+        # djpeg is): the floor of the job.
+        tools["WebPDecodeRGBA (decode only)"] = [[decode_alone, src]]
+    if name.endswith(".png"):
+        # libspng's full decode to RGBA8 alone (zel_decode_alone, a whole process as djpeg is): the
+        # floor of the job.
+        tools["spng (decode only)"] = [[decode_alone, src]]
     if name.endswith(".jxl"):
         del tools["magick"]  # Debian's ImageMagick 6 reads no JPEG XL
         # libjxl's own decoder on one thread, to a raw file: the decoding alone, the floor of the job.
@@ -127,7 +140,7 @@ for name, W, H in cases:
     subprocess.run([CONVERT, ref_src, "-filter", "Lanczos", "-resize", f"{w}x{h}!", "BMP3:" + ref], check=True)
     row = {}
     for t in order:
-        if t.startswith(("djpeg", "avifdec", "djxl")):
+        if t.startswith(FLOORS):
             q = None
         elif t.startswith("dwebp"):
             q = psnr(out("dwebp"), ref, 0, 0, w, h)
@@ -166,13 +179,12 @@ def get(name, W, tool_prefix):
                 if t.startswith(tool_prefix): return v
     return None
 checks = []
-z, g, d = get("24mp_base.jpg", 1920, "zel"), get("24mp_base.jpg", 1920, "gm"), get("24mp_base.jpg", 1920, "djpeg")
+z, g = get("24mp_base.jpg", 1920, "zel"), get("24mp_base.jpg", 1920, "gm")
 checks.append(("24 MP baseline → FHD ≤ 0.8 × GraphicsMagick", z[0] <= 0.8 * g[0], f"{z[0] / g[0]:.2f}×"))
-checks.append(("24 MP baseline → FHD ≤ 1.3 × djpeg at the same scale", z[0] <= 1.3 * d[0], f"{z[0] / d[0]:.2f}×"))
 z4, g4 = get("24mp_base.jpg", 3840, "zel"), get("24mp_base.jpg", 3840, "gm")
 checks.append(("24 MP baseline → 4K ≤ 0.5 × GraphicsMagick", z4[0] <= 0.5 * g4[0], f"{z4[0] / g4[0]:.2f}×"))
 slower = [f"{n}→{W}: {t}" for n, W, H, row in results for t, v in row.items()
-          if not t.startswith("zel") and not t.startswith(("djpeg", "avifdec", "djxl")) and v[0] <= row["zel"][0]]
+          if not t.startswith("zel") and not t.startswith(FLOORS) and v[0] <= row["zel"][0]]
 checks.append(("every job faster than every peer", not slower, ", ".join(slower) or "yes"))
 low = [f"{n}→{W}: {row['zel'][2]:.1f}" for n, W, H, row in results
        if sizes[n][0] > W and row["zel"][2] is not None and row["zel"][2] < 50]
@@ -180,10 +192,35 @@ checks.append(("PSNR ≥ 50 dB when shrinking", not low, ", ".join(low) or "yes"
 for pic in ("4k.png", "4k.webp", "4k.avif", "4k.jxl"):
     zp = get(pic, 1920, "zel")
     peers = [(t, v) for n, W, H, row in results if n == pic for t, v in row.items()
-             if not t.startswith(("zel", "avifdec", "djxl"))]
+             if not t.startswith(("zel", *FLOORS))]
     best = min(peers, key=lambda tv: tv[1][0])
+    if pic == "4k.webp":
+        # dwebp -resize scales while it decodes: the change is to beat it at the quality of a resample.
+        dw = get(pic, 1920, "dwebp")
+        checks.append((f"{pic} 3840×2160 → FHD faster than every peer, dwebp -resize included, at ≥ 50 dB PSNR",
+                       zp[0] < best[1][0] and zp[2] >= 50,
+                       f"{zp[0]:.0f} ms at {fmt_q(zp[2])} dB, dwebp -resize {dw[0]:.0f} ms at {fmt_q(dw[2])} dB "
+                       f"({zp[0] / dw[0]:.2f}×), the fastest peer {best[0]} {best[1][0]:.0f} ms"))
+        continue
     checks.append((f"{pic} 3840×2160 → FHD faster than every peer", zp[0] < best[1][0],
                    f"{zp[0]:.0f} ms, the fastest peer {best[0]} {best[1][0]:.0f} ms ({zp[0] / best[1][0]:.2f}×)"))
+
+# The change against the decoding alone, each in the same rounds: what the change costs beyond the
+# library's decode of the picture (djpeg at the scale the program decodes at, for the JPEG).
+floors = [("24mp_base.jpg", 1920, "djpeg", 1.15), ("4k.png", 1920, "spng", 1.2), ("4k.webp", 1920, "WebPDecode", 1.2)]
+print("The change against the decoding alone (medians of the same rounds):")
+print()
+print("| job | change ms | decoding alone | ms | change / decoding | at most |")
+print("|---|---:|---|---:|---:|---:|")
+for pic, W, prefix, bound in floors:
+    zf = get(pic, W, "zel")
+    H, tool, fv = next((h_, t, v) for n, w_, h_, row in results if n == pic and w_ == W for t, v in row.items()
+                       if t.startswith(prefix))
+    print(f"| {pic} → {W}×{H} | {zf[0]:.0f} | {tool} | {fv[0]:.0f} | {zf[0] / fv[0]:.2f} | {bound} |")
+    checks.append((f"{pic} → FHD ≤ {bound} × {tool}", zf[0] <= bound * fv[0],
+                   f"{zf[0]:.0f} ms against {fv[0]:.0f} ms, {zf[0] / fv[0]:.2f}×"))
+print()
+
 if exe_idle:
     for pic in ("4k.png", "4k.webp", "4k.avif", "4k.jxl"):
         zp, ep = get(pic, 1920, "zel"), get(pic, 1920, EXE)

@@ -3,7 +3,8 @@
 # BMP) by zel_change_once against GraphicsMagick, ImageMagick and libvips doing the same job, and
 # djpeg decoding at the n/8 scale the program picks (the floor), and for WebP libwebp's dwebp
 # decoding and resizing in one go (its -resize), for AVIF and JPEG XL libavif's avifdec and libjxl's
-# djxl decoding alone (the floors).
+# djxl decoding alone (the floors), for PNG and WebP libspng's and libwebp's full decode alone
+# (zel_decode_alone, the floors). The change's time over its floor's is printed and checked.
 # Whole processes, alternating
 # between the tools, 1 warm-up + 9 rounds, medians; peak memory is the process's maximum resident
 # set (what /usr/bin/time -f %M reports, read here from wait4). PSNR is measured on the picture area
@@ -16,7 +17,7 @@
 # click to the bitmap replaced, the picture the only one in the program's folder. Its memory is its
 # working set (resident) after the change, beside the figure idle before its first change.
 #
-#   bench/compare.sh [BUILD_DIR]      (default build/bench; zel_change_once and zel_bench_gen built)
+#   bench/compare.sh [BUILD_DIR]      (default build/bench; zel_change_once, zel_decode_alone and zel_bench_gen built)
 #   ZEL_EXE_BUILD=DIR                 the exe's build folder (default build/windows; "none" leaves it out)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
