@@ -3,7 +3,7 @@
 # benchmark pictures, alternating, and prints the table of medians, memory and PSNR, and the checks.
 #   compare.py ZEL_CHANGE_ONCE PICTURES WORK   (ROUNDS, ZEL_EXE_* from compare.sh's environment;
 #                                              zel_decode_alone beside zel_change_once)
-import math, os, shutil, statistics, subprocess, sys, time
+import glob, math, os, shutil, statistics, subprocess, sys, time
 
 zel, pictures, work = sys.argv[1:4]
 decode_alone = os.path.join(os.path.dirname(zel), "zel_decode_alone")
@@ -15,10 +15,29 @@ def fields(line):
     return {k: float(v) for k, v in (w.split("=") for w in line.split()[1:])}
 
 exe_after = []  # (job, private KB, working set KB) after each of the exe's changes
+exe_peak = {}  # job -> the largest peak working set (KB) of the exe's changes of it
+
+def exe_unix_pid():
+    """The Linux process of the running zel_vazu.exe in compare.sh's prefix, or None."""
+    prefix = "WINEPREFIX=" + os.environ.get("WINEPREFIX", "")
+    for d in glob.glob("/proc/[0-9]*"):
+        try:
+            if b"zel_vazu.exe" in open(d + "/cmdline", "rb").read() and \
+               prefix.encode() in open(d + "/environ", "rb").read().split(b"\0"):
+                return int(os.path.basename(d))
+        except OSError:
+            pass
+    return None
+exe_pid = exe_unix_pid() if exe_idle else None
 
 def run_exe(name, job):
     """One change-now of the running zel_vazu.exe to the picture: ms from the click to the bitmap
-    replaced, and its working set afterwards (MB)."""
+    replaced, and its working set afterwards (MB). Its peak working set (what Wine reports as
+    PeakWorkingSetSize, the process's VmHWM) is set back to its working set first, so that the peak
+    the driver prints afterwards is this change's."""
+    if exe_pid:
+        with open(f"/proc/{exe_pid}/clear_refs", "w") as f:
+            f.write("5")
     r = subprocess.run(["wine", "C:\\e2e_driver.exe", "bench_change", "C:\\bench\\app", "C:\\bench\\store", name],
                        capture_output=True, text=True)
     out = r.stdout.replace("\r", "")
@@ -28,6 +47,8 @@ def run_exe(name, job):
         raise SystemExit("zel_vazu.exe: no change to " + name + "\n" + out + r.stderr[-2000:])
     a = fields(after[0])
     exe_after.append((job, a["private_kb"], a["working_set_kb"]))
+    if exe_pid:
+        exe_peak[job] = max(exe_peak.get(job, 0), a["peak_working_set_kb"])
     shutil.copyfile(os.environ["ZEL_EXE_BITMAP"], os.path.join(work, "zel.exe.bmp"))
     return fields(change[0])["ms"] / 1e3, a["working_set_kb"] / 1024
 CONVERT, COMPARE = "/usr/bin/convert", "/usr/bin/compare"  # Debian's ImageMagick 6
@@ -44,6 +65,13 @@ cases = [("24mp_base.jpg", 1920, 1080), ("24mp_base.jpg", 3840, 2160), ("24mp_pr
 # The floors: a library decoding the picture alone, at the scale the program decodes at, and nothing
 # else (no peer: they do not do the job).
 FLOORS = ("djpeg", "avifdec", "djxl", "spng", "WebPDecode")
+# Baseline JPEG, PNG and WebP: pictures decoded from top to bottom in one pass, which a change can
+# resample as they come, holding a few rows besides the canvas.
+SEQUENTIAL = ("24mp_base.jpg", "12mp.jpg", "fhd.jpg", "4k.png", "4k.webp")
+
+def canvas_mb(W, H):
+    """The canvas of a screen: 24-bit rows padded to 4 bytes, as the bitmap holds it."""
+    return (W * 3 + 3) // 4 * 4 * H / 2**20
 
 def fit(pw, ph, W, H):
     # The program's geometry: width to the screen, then height if still too tall; centred;
@@ -220,6 +248,37 @@ for pic, W, prefix, bound in floors:
     checks.append((f"{pic} → FHD ≤ {bound} × {tool}", zf[0] <= bound * fv[0],
                    f"{zf[0]:.0f} ms against {fv[0]:.0f} ms, {zf[0] / fv[0]:.2f}×"))
 print()
+
+# Peak memory of a change of a sequential picture against the canvas it fills + 16 MB: the native
+# change's maximum resident set (the whole process), and the exe's peak working set in its change.
+print("Peak memory of a change of a sequential picture (MB; the native change's maximum resident set,")
+print("the exe's peak working set during the change above its working set idle before the first change):")
+print()
+print("| job | canvas | canvas + 16 | zel_change_once | zel.exe (Wine) above idle |")
+print("|---|---:|---:|---:|---:|")
+over, exe_over = [], []
+idle_kb = fields(exe_idle)["working_set_kb"] if exe_idle else 0
+for n, W, H, row in results:
+    if n not in SEQUENTIAL:
+        continue
+    bound = canvas_mb(W, H) + 16
+    mb = row["zel"][1]
+    job = f"{n} → {W}×{H}"
+    if mb > bound:
+        over.append(f"{job}: {mb:.1f} MB")
+    exe = ""
+    if job in exe_peak:
+        above = (exe_peak[job] - idle_kb) / 1024
+        exe = f"{above:.1f}"
+        if above > bound:
+            exe_over.append(f"{job}: {above:.1f} MB")
+    print(f"| {job} | {canvas_mb(W, H):.1f} | {bound:.1f} | {mb:.1f} | {exe} |")
+print()
+checks.append(("the change of a sequential picture (baseline JPEG, PNG, WebP) at its peak ≤ canvas + 16 MB", not over,
+               ", ".join(over) or "every job"))
+if exe_peak:
+    checks.append(("zel_vazu.exe's peak working set in a change of a sequential picture ≤ idle + canvas + 16 MB",
+                   not exe_over, ", ".join(exe_over) or "every 1920×1080 job"))
 
 if exe_idle:
     for pic in ("4k.png", "4k.webp", "4k.avif", "4k.jxl"):

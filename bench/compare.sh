@@ -7,15 +7,18 @@
 # (zel_decode_alone, the floors). The change's time over its floor's is printed and checked.
 # Whole processes, alternating
 # between the tools, 1 warm-up + 9 rounds, medians; peak memory is the process's maximum resident
-# set (what /usr/bin/time -f %M reports, read here from wait4). PSNR is measured on the picture area
-# against ImageMagick's Lanczos resize of the whole picture.
+# set (what /usr/bin/time -f %M reports, read here from wait4), and for a sequential picture's
+# change it is checked against the canvas + 16 MB. PSNR is measured on the picture area against
+# ImageMagick's Lanczos resize of the whole picture.
 #
 # Last, the change onto a desk of two monitors against onto the larger alone (zel_bench's desk rows).
 #
 # The shipped program joins the 1920x1080 jobs in the same rounds: zel_vazu.exe (64-bit, build/windows)
 # runs under Wine in a 1920x1080 virtual desktop, and tests/e2e/driver times change-now from the
 # click to the bitmap replaced, the picture the only one in the program's folder. Its memory is its
-# working set (resident) after the change, beside the figure idle before its first change.
+# working set (resident) after the change, beside the figure idle before its first change, and its
+# peak working set during the change (Linux's peak resident set of its process, set back before each
+# change).
 #
 #   bench/compare.sh [BUILD_DIR]      (default build/bench; zel_change_once, zel_decode_alone and zel_bench_gen built)
 #   ZEL_EXE_BUILD=DIR                 the exe's build folder (default build/windows; "none" leaves it out)
