@@ -53,21 +53,22 @@ def run_exe(name, job):
     return fields(change[0])["ms"] / 1e3, a["working_set_kb"] / 1024
 CONVERT, COMPARE = "/usr/bin/convert", "/usr/bin/compare"  # Debian's ImageMagick 6
 
-sizes = {"24mp_base.jpg": (6000, 4000), "24mp_prog.jpg": (6000, 4000), "12mp.jpg": (4000, 3000),
-         "12mp.bmp": (4000, 3000), "fhd.jpg": (1920, 1080), "vga.gif": (640, 480),
+sizes = {"24mp_base.jpg": (6000, 4000), "24mp_p3.jpg": (6000, 4000), "24mp_prog.jpg": (6000, 4000),
+         "12mp.jpg": (4000, 3000), "12mp.bmp": (4000, 3000), "fhd.jpg": (1920, 1080), "vga.gif": (640, 480),
          "4k.png": (3840, 2160), "4k.webp": (3840, 2160), "4k.avif": (3840, 2160),
          "4k.jxl": (3840, 2160)}
-cases = [("24mp_base.jpg", 1920, 1080), ("24mp_base.jpg", 3840, 2160), ("24mp_prog.jpg", 1920, 1080),
-         ("24mp_prog.jpg", 3840, 2160), ("12mp.jpg", 1920, 1080), ("12mp.bmp", 1920, 1080),
-         ("fhd.jpg", 3840, 2160), ("vga.gif", 1920, 1080), ("4k.png", 1920, 1080), ("4k.webp", 1920, 1080),
-         ("4k.avif", 1920, 1080), ("4k.jxl", 1920, 1080)]
+cases = [("24mp_base.jpg", 1920, 1080), ("24mp_base.jpg", 3840, 2160), ("24mp_p3.jpg", 1920, 1080),
+         ("24mp_prog.jpg", 1920, 1080), ("24mp_prog.jpg", 3840, 2160), ("12mp.jpg", 1920, 1080),
+         ("12mp.bmp", 1920, 1080), ("fhd.jpg", 3840, 2160), ("vga.gif", 1920, 1080), ("4k.png", 1920, 1080),
+         ("4k.webp", 1920, 1080), ("4k.avif", 1920, 1080), ("4k.jxl", 1920, 1080)]
 
 # The floors: a library decoding the picture alone, at the scale the program decodes at, and nothing
 # else (no peer: they do not do the job).
 FLOORS = ("djpeg", "avifdec", "djxl", "spng", "WebPDecode")
 # Baseline JPEG, PNG and WebP: pictures decoded from top to bottom in one pass, which a change can
 # resample as they come, holding a few rows besides the canvas.
-SEQUENTIAL = ("24mp_base.jpg", "12mp.jpg", "fhd.jpg", "4k.png", "4k.webp")
+SEQUENTIAL = ("24mp_base.jpg", "24mp_p3.jpg", "12mp.jpg", "fhd.jpg", "4k.png", "4k.webp")
+SRGB = os.path.join(pictures, "srgb.icc")  # Little CMS's sRGB, from zel_bench_gen
 
 def canvas_mb(W, H):
     """The canvas of a screen: 24-bit rows padded to 4 bytes, as the bitmap holds it."""
@@ -125,6 +126,15 @@ for name, W, H in cases:
         "magick": [[CONVERT, src, "-resize", g, "-background", "black", "-gravity", "center", "-extent", g,
                     "BMP3:" + out("magick")]],
     }
+    if name == "24mp_p3.jpg":
+        # A Display P3 picture, which the program converts to sRGB. By default none of the peers
+        # does: GraphicsMagick and ImageMagick keep the pixels as they are (and the profile with
+        # them), and so does libvips's thumbnail (8.14) unless given an export profile. Each is
+        # told to convert to sRGB here: gm and convert with -profile after reading, vips thumbnail
+        # with --export-profile. djpeg converts nothing; it stays the decoding's floor.
+        tools["gm -size"][0][5:5] = ["-profile", SRGB]
+        tools["vips"][0] += ["--export-profile", SRGB]
+        tools["magick"][0][2:2] = ["-profile", SRGB]
     if exe_idle and (W, H) == (1920, 1080):
         tools[EXE] = None
     if name.endswith(".jpg"):
@@ -165,7 +175,9 @@ for name, W, H in cases:
         # ImageMagick 6 reads no JPEG XL: the reference is libjxl's own reading.
         ref_src = os.path.join(work, "djxl.png")
         subprocess.run(["/usr/bin/djxl", src, ref_src], check=True, capture_output=True)
-    subprocess.run([CONVERT, ref_src, "-filter", "Lanczos", "-resize", f"{w}x{h}!", "BMP3:" + ref], check=True)
+    # A tagged picture's reference is ImageMagick's conversion to sRGB (Little CMS) before the resize.
+    profile = ["-profile", SRGB] if name == "24mp_p3.jpg" else []
+    subprocess.run([CONVERT, ref_src, *profile, "-filter", "Lanczos", "-resize", f"{w}x{h}!", "BMP3:" + ref], check=True)
     row = {}
     for t in order:
         if t.startswith(FLOORS):
@@ -185,7 +197,7 @@ def fmt_q(q):
 
 print()
 print(f"Wall time (median of {rounds}, ms) / peak memory (MB) / PSNR of the picture area against ImageMagick Lanczos (dB;")
-print("for AVIF and JPEG XL of libavif's avifdec and libjxl's djxl reading);")
+print("for AVIF and JPEG XL of libavif's avifdec and libjxl's djxl reading, for the Display P3 JPEG converted to sRGB);")
 print("'zel ×' = zel_change_once's time as a fraction of the tool's.")
 if exe_idle:
     print(f"'{EXE}': the shipped program's change-now under Wine, click to bitmap replaced; MB = its working set after")

@@ -4,7 +4,8 @@
 # djpeg decoding at the n/8 scale the program picks (the floor), and for WebP libwebp's dwebp
 # decoding and resizing in one go (its -resize), for AVIF and JPEG XL libavif's avifdec and libjxl's
 # djxl decoding alone (the floors), for PNG and WebP libspng's and libwebp's full decode alone
-# (zel_decode_alone, the floors). The change's time over its floor's is printed and checked.
+# (zel_decode_alone, the floors); and a Display P3 JPEG, which the program converts to sRGB, against
+# the peers told to convert it too. The change's time over its floor's is printed and checked.
 # Whole processes, alternating
 # between the tools, 1 warm-up + 9 rounds, medians; peak memory is the process's maximum resident
 # set (what /usr/bin/time -f %M reports, read here from wait4), and for a sequential picture's
@@ -53,7 +54,7 @@ if [ "$exe_build" != none ]; then
   mkdir -p "$WINEPREFIX/drive_c/bench/app" "$WINEPREFIX/drive_c/bench/store"
   cp "$exe_build/zel_vazu.exe" "$WINEPREFIX/drive_c/bench/app/"
   cp "$exe_build/e2e_driver.exe" "$WINEPREFIX/drive_c/"
-  for p in 24mp_base.jpg 24mp_prog.jpg 12mp.jpg 12mp.bmp vga.gif 4k.png 4k.webp 4k.avif 4k.jxl; do cp "$pictures/$p" "$WINEPREFIX/drive_c/bench/store/"; done
+  for p in 24mp_base.jpg 24mp_p3.jpg 24mp_prog.jpg 12mp.jpg 12mp.bmp vga.gif 4k.png 4k.webp 4k.avif 4k.jxl; do cp "$pictures/$p" "$WINEPREFIX/drive_c/bench/store/"; done
   wineserver -p  # one server for every driver run: a wine start then costs milliseconds
   # To a file: the program started there keeps the driver's output open for as long as it runs.
   wine 'C:\e2e_driver.exe' bench_start 'C:\bench\app' 'C:\bench\store' >"$work/start.log" 2>/dev/null || true
