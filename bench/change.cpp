@@ -52,9 +52,11 @@ bool Changer::change(const std::string& picture, const std::string& bitmap, int 
   wallpaper::clear_canvas(canvas_, {screen_w, screen_h}, kMargin);
   t.fill = since(t0);
 
+  // Without `times`, the picture is drawn as it is, not through the timing wrapper: whatever way the
+  // canvas takes a picture's pixels, the change timed is the program's own.
   TimedPicture timed(*loaded);
   t0 = Clock::now();
-  if (!wallpaper::draw_centred(canvas_, timed, fit, kMargin)) return false;
+  if (!wallpaper::draw_centred(canvas_, times ? timed : *loaded, fit, kMargin)) return false;
   const double draw = since(t0);
   t.decode = timed.seconds;
   t.resample = draw - timed.seconds;
