@@ -35,9 +35,14 @@ def run_exe(name, job):
     replaced, and its working set afterwards (MB). Its peak working set (what Wine reports as
     PeakWorkingSetSize, the process's VmHWM) is set back to its working set first, so that the peak
     the driver prints afterwards is this change's."""
+    global exe_pid
     if exe_pid:
-        with open(f"/proc/{exe_pid}/clear_refs", "w") as f:
-            f.write("5")
+        try:
+            with open(f"/proc/{exe_pid}/clear_refs", "w") as f:
+                f.write("5")
+        except OSError:  # not ours to reset, or gone: no peaks then
+            exe_pid = None
+            exe_peak.clear()
     r = subprocess.run(["wine", "C:\\e2e_driver.exe", "bench_change", "C:\\bench\\app", "C:\\bench\\store", name],
                        capture_output=True, text=True)
     out = r.stdout.replace("\r", "")
