@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "picture/resample.h"
+#include "picture/second_thread.h"
 
 namespace zel::picture {
 
@@ -65,24 +68,284 @@ void Canvas::fill(int x1, int y1, int x2, int y2, std::uint32_t colour) {
   }
 }
 
-bool Canvas::draw(LoadedPicture& picture, double x, double y, double w, double h, std::uint32_t background) {
-  if (!(w > 0 && h > 0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) {
-    return true;  // nothing to draw
-  }
-  // Nothing visible: the picture is not decoded at all.
-  if (covered_pixels(x, w, width()).empty() || covered_pixels(y, h, height()).empty()) return true;
+bool LoadedPicture::decode_rows(int want_w, int want_h, std::uint32_t background, RowSink& sink) {
+  Pixels whole;
+  whole.background = background;
+  if (!decode(want_w, want_h, whole)) return false;
+  return sink.whole(whole);
+}
 
-  Pixels decoded;
-  if (!decode(picture, w, h, decoded, background)) return false;
-  resample_into(decoded, image_, x, y, w, h, resample_);
+bool LoadedPicture::decode_through_rows(int want_w, int want_h, Pixels& out) {
+  PixelsSink sink(out);
+  return decode_rows(want_w, want_h, out.background, sink) && sink.complete();
+}
+
+bool PixelsSink::start(int width, int height) {
+  out_.width = width;
+  out_.height = height;
+  out_.stride = width * 3;
+  out_.rgb.resize(static_cast<std::size_t>(out_.stride) * height);
+  rows_ = 0;
   return true;
 }
 
+std::uint8_t* PixelsSink::row() { return out_.rgb.data() + static_cast<std::size_t>(rows_) * out_.stride; }
+
+bool PixelsSink::whole(const Pixels& pixels) {
+  const std::uint32_t background = out_.background;
+  out_ = pixels;
+  out_.background = background;
+  rows_ = out_.height;
+  return true;
+}
+
+namespace {
+
+bool sane(const Pixels& p) {
+  return p.width > 0 && p.height > 0 && p.stride >= p.width * 3 &&
+         p.rgb.size() >= static_cast<std::size_t>(p.stride) * (p.height - 1) + static_cast<std::size_t>(p.width) * 3;
+}
+
+// The size a decoder is asked for: at least the drawn size; it may return its own size instead.
+int wanted(double size) { return static_cast<int>(std::clamp(std::ceil(size - 1e-6), 1.0, double(kMaxPictureSide))); }
+
+// Rows below this and the second thread costs more to start than it saves.
+constexpr int kThreadedRows = 256;
+// The rows the resampler on the second thread is woken for at a time.
+constexpr int kBandRows = 32;
+
+// A picture drawn into one or more views of the canvas as its rows are decoded. The rows are kept in
+// a ring as tall as the filter's window (plus a band where two threads share it), and each canvas row
+// is written as soon as the picture rows it reads are there: by the decoding thread itself, or on a
+// second thread that follows it. Either way every canvas row is computed from the same rows by the
+// same code, so the pixels do not depend on the threads or on how the decoder cuts its rows.
+class Drawing final : public RowSink {
+ public:
+  Drawing(Image& image, const std::vector<Placement>& placements, std::vector<ResampleBuffers*> buffers,
+          bool second_thread)
+      : image_(image), placements_(placements), buffers_(std::move(buffers)), may_thread_(second_thread) {}
+  ~Drawing() override { finish(); }
+
+  bool start(int width, int height) override {
+    row_bytes_ = static_cast<std::size_t>(width) * 3;
+    height_ = height;
+    if (!plan(width, height)) return true;  // nothing visible: the rows are taken and dropped
+    // The rows each canvas row reads, and below them those a later canvas row still reads.
+    int window = 1;
+    for (const ResamplePlan& p : plans_) {
+      for (int i = 0; i < p.rows(); ++i) window = std::max(window, p.first_row(i) + p.taps() - p.lowest_row_from(i));
+    }
+    threaded_ = may_thread_ && height >= kThreadedRows && SecondThread::worthwhile();
+    // Two threads: the decoder may run two bands ahead of the rows the resampler reads, so that it
+    // decodes the next band while the resampler, woken by one, works through it.
+    capacity_ = window + (threaded_ ? 2 * kBandRows : 1);
+    ring_.resize(row_bytes_ * static_cast<std::size_t>(capacity_));
+    next_.assign(plans_.size(), 0);
+    needed_ = lowest_needed();
+    if (threaded_) {
+      thread_ = std::make_unique<SecondThread>();
+      // threaded_ is read by the second thread from its start: written again only where none started.
+      if (!thread_->start([](void* self) { static_cast<Drawing*>(self)->follow(); }, this)) threaded_ = false;
+    }
+    return true;
+  }
+
+  std::uint8_t* row() override {
+    if (plans_.empty() || written_ >= height_) return spare();
+    if (threaded_) {
+      // The slot of this row is free once the resampler no longer reads the row capacity_ above.
+      thread_->lock();
+      while (written_ - needed_ >= capacity_) {
+        decoder_waits_ = true;
+        thread_->wait();
+      }
+      decoder_waits_ = false;
+      thread_->unlock();
+    }
+    return slot(written_);
+  }
+
+  void row_done() override {
+    if (plans_.empty() || written_ >= height_) return;
+    if (!threaded_) {
+      ++written_;
+      needed_ = resample_ready(written_);
+      return;
+    }
+    thread_->lock();
+    ++written_;
+    if (resampler_waits_ && (written_ >= waiting_for_ || written_ == height_)) thread_->notify();
+    thread_->unlock();
+  }
+
+  bool whole(const Pixels& pixels) override {
+    if (!sane(pixels) || !plan(pixels.width, pixels.height)) return sane(pixels);
+    for (const ResamplePlan& p : plans_) {
+      for (int i = 0; i < p.rows(); ++i) {
+        for (int k = 0; k < p.taps(); ++k) pointers_[k] = pixels.row(p.first_row(i) + k);
+        p.write(i, pointers_.data());
+      }
+    }
+    return true;
+  }
+
+  // The decoder is done (or gave up): the resampler writes what it can and stops.
+  void finish() {
+    if (!thread_) return;
+    thread_->lock();
+    decoder_done_ = true;
+    thread_->notify();
+    thread_->unlock();
+    thread_->join();
+    thread_.reset();
+  }
+
+ private:
+  bool plan(int width, int height) {
+    plans_.clear();
+    int taps = 1;
+    for (std::size_t k = 0; k < placements_.size(); ++k) {
+      const Placement& at = placements_[k];
+      ResamplePlan p;
+      if (p.prepare(width, height, image_, at.at.x, at.at.y, at.at.w, at.at.h, at.view, *buffers_[k])) {
+        plans_.push_back(p);
+        taps = std::max(taps, p.taps());
+      }
+    }
+    pointers_.resize(taps);
+    return !plans_.empty();
+  }
+
+  std::uint8_t* slot(int y) { return ring_.data() + static_cast<std::size_t>(y % capacity_) * row_bytes_; }
+  std::uint8_t* spare() {
+    spare_.resize(std::max(spare_.size(), std::max<std::size_t>(row_bytes_, 1)));
+    return spare_.data();
+  }
+
+  int lowest_needed() const {
+    int lowest = INT32_MAX;
+    for (std::size_t k = 0; k < plans_.size(); ++k) lowest = std::min(lowest, plans_[k].lowest_row_from(next_[k]));
+    return lowest;
+  }
+
+  // Writes every canvas row whose picture rows are among the first `have`; returns the lowest row
+  // a canvas row not yet written reads, and in `end` the rows the next one waits for. On the second
+  // thread each written row frees the rows no later one reads at once, so the decoder never waits
+  // for a whole band to be resampled.
+  int resample_ready(int have, int* end = nullptr) {
+    int wait_for = INT32_MAX;
+    for (std::size_t k = 0; k < plans_.size(); ++k) {
+      const ResamplePlan& p = plans_[k];
+      int& i = next_[k];
+      for (; i < p.rows() && p.first_row(i) + p.taps() <= have; ++i) {
+        for (int t = 0; t < p.taps(); ++t) pointers_[t] = slot(p.first_row(i) + t);
+        p.write(i, pointers_.data());
+        if (threaded_) publish(lowest_needed_after(k, i + 1));
+      }
+      if (i < p.rows()) wait_for = std::min(wait_for, p.first_row(i) + p.taps());
+    }
+    if (end) *end = wait_for;
+    return lowest_needed();
+  }
+
+  // The lowest row still read once plan k has written its rows before `next`.
+  int lowest_needed_after(std::size_t k, int next) const {
+    int lowest = plans_[k].lowest_row_from(next);
+    for (std::size_t j = 0; j < plans_.size(); ++j) {
+      if (j != k) lowest = std::min(lowest, plans_[j].lowest_row_from(next_[j]));
+    }
+    return lowest;
+  }
+
+  void publish(int needed) {
+    thread_->lock();
+    if (needed > needed_) {
+      needed_ = needed;
+      if (decoder_waits_) thread_->notify();
+    }
+    thread_->unlock();
+  }
+
+  // The second thread: follows the decoder, writing canvas rows as their picture rows come, and
+  // waking a band of rows at a time.
+  void follow() {
+    thread_->lock();
+    for (;;) {
+      const int have = written_;
+      const bool done = decoder_done_;
+      thread_->unlock();
+      int wait_for = 0;
+      resample_ready(have, &wait_for);
+      thread_->lock();
+      if (wait_for == INT32_MAX || done) break;
+      while (written_ < wait_for && !decoder_done_) {
+        resampler_waits_ = true;
+        waiting_for_ = std::min(wait_for + kBandRows, height_);
+        thread_->wait();
+      }
+      resampler_waits_ = false;
+    }
+    thread_->unlock();
+  }
+
+  Image& image_;
+  const std::vector<Placement>& placements_;
+  std::vector<ResampleBuffers*> buffers_;
+  bool may_thread_;
+  std::vector<ResamplePlan> plans_;
+  std::vector<int> next_;  // each plan's next canvas row
+  std::vector<const std::uint8_t*> pointers_;
+  std::vector<std::uint8_t> ring_, spare_;
+  std::size_t row_bytes_ = 0;
+  int height_ = 0, capacity_ = 1;
+  bool threaded_ = false;
+  std::unique_ptr<SecondThread> thread_;
+  // Shared by the two threads, under the thread's lock.
+  int written_ = 0;  // picture rows handed over
+  int needed_ = 0;   // the lowest picture row still to be read
+  int waiting_for_ = 0;
+  bool decoder_waits_ = false, resampler_waits_ = false, decoder_done_ = false;
+};
+
+}  // namespace
+
+bool Canvas::draw(LoadedPicture& picture, double x, double y, double w, double h, std::uint32_t background) {
+  return draw(picture, std::vector<Placement>{{{x, y, w, h}, View{0, 0, 0, 0, width(), height()}}}, background);
+}
+
+bool Canvas::draw(LoadedPicture& picture, const std::vector<Placement>& placements, std::uint32_t background) {
+  double widest = 0, tallest = 0;
+  bool visible = false;
+  for (const Placement& p : placements) {
+    const PictureRect& r = p.at;
+    if (!(r.w > 0 && r.h > 0) || !std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.w) ||
+        !std::isfinite(r.h)) {
+      continue;
+    }
+    widest = std::max(widest, r.w);
+    tallest = std::max(tallest, r.h);
+    const View& v = p.view;
+    const int x1 = std::min(v.x1, width() - v.dx), y1 = std::min(v.y1, height() - v.dy);
+    visible = visible || (!covered_pixels(r.x, r.w, x1).empty() && !covered_pixels(r.y, r.h, y1).empty());
+  }
+  // Nothing visible: the picture is not decoded at all.
+  if (!visible) return true;
+  std::vector<ResampleBuffers*> buffers{&resample_};
+  if (more_resample_.size() + 1 < placements.size()) more_resample_.resize(placements.size() - 1);
+  for (std::size_t k = 1; k < placements.size(); ++k) buffers.push_back(&more_resample_[k - 1]);
+  // A picture as large as the limits allow may still be more than the memory at hand: that is a
+  // picture that cannot be shown, not the end of the program.
+  try {
+    Drawing drawing(image_, placements, std::move(buffers), second_thread_);
+    const bool decoded = picture.decode_rows(wanted(widest), wanted(tallest), background, drawing);
+    drawing.finish();
+    return decoded;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 bool Canvas::decode(LoadedPicture& picture, double w, double h, Pixels& decoded, std::uint32_t background) {
-  // The decoder is asked for at least the drawn size; it may return its own size instead.
-  auto wanted = [](double size) {
-    return static_cast<int>(std::clamp(std::ceil(size - 1e-6), 1.0, double(kMaxPictureSide)));
-  };
   // A picture as large as the limits allow may still be more than the memory at hand: that is a
   // picture that cannot be shown, not the end of the program.
   decoded.background = background;
@@ -91,9 +354,7 @@ bool Canvas::decode(LoadedPicture& picture, double w, double h, Pixels& decoded,
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return decoded.width > 0 && decoded.height > 0 && decoded.stride >= decoded.width * 3 &&
-         decoded.rgb.size() >= static_cast<std::size_t>(decoded.stride) * (decoded.height - 1) +
-                                   static_cast<std::size_t>(decoded.width) * 3;
+  return sane(decoded);
 }
 
 void Canvas::draw(const Pixels& pixels, double x, double y, double w, double h, const View& view) {

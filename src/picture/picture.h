@@ -43,6 +43,22 @@ struct Pixels {
   const std::uint8_t* row(int y) const { return rgb.data() + static_cast<std::size_t>(y) * stride; }
 };
 
+// Rows of a picture handed from its decoder to the canvas as they are decoded, top-down, three bytes
+// a pixel R G B, so that the whole picture is never held; or, from a decoder that makes only whole
+// pictures, the whole picture at once.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  // Once, before the first row: the size of the picture as decoded. False when its rows cannot be
+  // taken (no memory for them): the decoder stops.
+  virtual bool start(int width, int height) = 0;
+  // Where the next row's width * 3 bytes go, and that row written; rows come in order, height of them.
+  virtual std::uint8_t* row() = 0;
+  virtual void row_done() = 0;
+  // Instead of start() and the rows: the whole picture.
+  virtual bool whole(const Pixels& pixels) = 0;
+};
+
 class LoadedPicture {
  public:
   virtual ~LoadedPicture() = default;
@@ -52,6 +68,31 @@ class LoadedPicture {
   // Decodes the picture at a size that is at least want_w x want_h where the format allows a
   // cheaper smaller decode, otherwise at its own size. False when the data turns out to be broken.
   virtual bool decode(int want_w, int want_h, Pixels& out) = 0;
+  // The same pixels handed to `sink` as they are decoded, where the format and the picture allow
+  // (the rows of a sequential picture, stored as shown), otherwise decoded whole and handed over at
+  // once (the default). `background` is Pixels::background's colour. False when the data turns out to
+  // be broken, when rows may already have been handed over, or when the sink takes none.
+  virtual bool decode_rows(int want_w, int want_h, std::uint32_t background, RowSink& sink);
+
+ protected:
+  // decode() of a decoder whose decode_rows() hands rows over: the rows kept as `out`.
+  bool decode_through_rows(int want_w, int want_h, Pixels& out);
+};
+
+// A sink that keeps the rows as Pixels: what decode() makes of a decoder's rows.
+class PixelsSink final : public RowSink {
+ public:
+  explicit PixelsSink(Pixels& out) : out_(out) {}
+  bool start(int width, int height) override;
+  std::uint8_t* row() override;
+  void row_done() override { ++rows_; }
+  bool whole(const Pixels& pixels) override;
+  // Every row was handed over.
+  bool complete() const { return rows_ == out_.height; }
+
+ private:
+  Pixels& out_;
+  int rows_ = 0;
 };
 
 // Largest picture side and area the program accepts; larger declared sizes are refused before any
@@ -67,6 +108,7 @@ struct ResampleBuffers {
   std::vector<std::int32_t> sum;                 // one row being filtered vertically
   std::vector<std::int16_t> row;                 // the same row, filtered, 1.0 = 1 << 6
   std::vector<std::int32_t> x_pair;              // x_weight two by two, for the vector code
+  std::vector<std::int32_t> y_lowest;            // the lowest y_start from each output row on
   // The plain loops even where the vector passes would run (up to 64 taps, where the build has
   // SSE2); both give the same bytes, and the tests compare them so.
   bool plain_loops = false;
@@ -91,6 +133,12 @@ struct View {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+// One drawing of a picture: its rectangle in the coordinates of a view of the canvas.
+struct Placement {
+  PictureRect at;
+  View view;
+};
+
 class Canvas {
  public:
   const Image& image() const { return image_; }
@@ -106,19 +154,28 @@ class Canvas {
   void fill(int x1, int y1, int x2, int y2, std::uint32_t colour);
   // Draws the picture with its top-left corner at (x, y) stretched to w x h (real numbers; the
   // parts outside the canvas are cut), its transparent pixels over `background` (0x00BBGGRR). False
-  // when the picture cannot be decoded. The decoded pixels live only while they are drawn: a resident
-  // program gives that memory back after each change.
+  // when the picture cannot be decoded. The picture is resampled as its decoder hands its rows over
+  // (on a second thread where the machine has two cores), so a sequential picture is never held
+  // whole; a resident program keeps no decoded pixels after a change.
   bool draw(LoadedPicture& picture, double x, double y, double w, double h, std::uint32_t background = 0);
-  // The same in two steps, so that one decoding serves several views: the picture decoded for a
-  // drawn size of w x h (false when it cannot be), then drawn into a view of the canvas.
+  // The same for several drawings of one picture from one decoding (each monitor of a desk), decoded
+  // for the largest of them.
+  bool draw(LoadedPicture& picture, const std::vector<Placement>& placements, std::uint32_t background = 0);
+  // The picture decoded whole for a drawn size of w x h (false when it cannot be), and such pixels
+  // drawn into a view of the canvas.
   static bool decode(LoadedPicture& picture, double w, double h, Pixels& out, std::uint32_t background = 0);
   void draw(const Pixels& pixels, double x, double y, double w, double h, const View& view);
+  // Whether a drawing may run its resampling on a second thread beside the decoder (it does where
+  // the machine has two cores or more, unless told not to); the pixels are the same either way.
+  void set_second_thread(bool allowed) { second_thread_ = allowed; }
   // The 54-byte header of a 24-bit BMP file holding the canvas; image().data follows it unchanged.
   std::array<std::uint8_t, 54> bmp_header() const;
 
  private:
   Image image_;
   ResampleBuffers resample_;
+  std::vector<ResampleBuffers> more_resample_;  // the second and further drawings of one decoding
+  bool second_thread_ = true;
 };
 
 }  // namespace zel::picture

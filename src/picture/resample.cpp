@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -52,18 +53,19 @@ int to_pixel(double v, int limit) {
   return static_cast<int>(r);
 }
 
-// Vertical pass of one output row: a weighted sum of `taps` source rows over `count` bytes.
-void filter_rows(const Pixels& src, int first_row, int taps, const std::int16_t* w, std::size_t offset,
+// Vertical pass of one output row: a weighted sum of `taps` source rows over `count` bytes from
+// `offset` on.
+void filter_rows(const std::uint8_t* const* rows, int taps, const std::int16_t* w, std::size_t offset,
                  std::size_t count, std::int32_t* sum, std::int16_t* out) {
   {
-    const std::uint8_t* s = src.row(first_row) + offset;
+    const std::uint8_t* s = rows[0] + offset;
     const std::int32_t w0 = w[0];
     for (std::size_t i = 0; i < count; ++i) sum[i] = w0 * s[i];
   }
   for (int k = 1; k < taps; ++k) {
     const std::int32_t wk = w[k];
     if (wk == 0) continue;
-    const std::uint8_t* s = src.row(first_row + k) + offset;
+    const std::uint8_t* s = rows[k] + offset;
     for (std::size_t i = 0; i < count; ++i) sum[i] += wk * s[i];
   }
   constexpr std::int32_t half = 1 << (kFirstShift - 1);
@@ -257,63 +259,90 @@ int build_axis_filter(int source_size, double pos, double size, PixelSpan out, s
 
 bool resample_has_vector_passes() { return ZEL_RESAMPLE_SSE2 != 0; }
 
+bool ResamplePlan::prepare(int src_w, int src_h, Image& dst, double x, double y, double w, double h, const View& view,
+                           ResampleBuffers& b) {
+  rows_ = 0;
+  // The view's pixels that lie on dst.
+  const int x0 = std::max(view.x0, -view.dx), x1 = std::min(view.x1, dst.width - view.dx);
+  const int y0 = std::max(view.y0, -view.dy), y1 = std::min(view.y1, dst.height - view.dy);
+  if (x1 <= 0 || y1 <= 0) return false;
+  PixelSpan xs = covered_pixels(x, w, x1);
+  PixelSpan ys = covered_pixels(y, h, y1);
+  xs.begin = std::max(xs.begin, x0);
+  ys.begin = std::max(ys.begin, y0);
+  if (xs.empty() || ys.empty() || src_w <= 0 || src_h <= 0) return false;
+
+  x_taps_ = build_axis_filter(src_w, x, w, xs, b.x_start, b.x_weight);
+  y_taps_ = build_axis_filter(src_h, y, h, ys, b.y_start, b.y_weight);
+  rows_ = ys.end - ys.begin;
+  b.y_lowest.resize(rows_);
+  std::int32_t lowest = src_h;
+  for (int i = rows_ - 1; i >= 0; --i) b.y_lowest[i] = lowest = std::min(lowest, b.y_start[i]);
+
+  // Only the source columns the visible canvas columns read are filtered vertically.
+  columns_ = xs.end - xs.begin;
+  col_lo_ = *std::min_element(b.x_start.begin(), b.x_start.end());
+  const int col_hi = *std::max_element(b.x_start.begin(), b.x_start.end()) + x_taps_;
+  count_ = static_cast<std::size_t>(col_hi - col_lo_) * 3;
+  b.sum.resize(count_);
+  // Zeros past the end: the horizontal pass reads whole pairs of taps and 4 values a pixel.
+  b.row.assign(count_ + 16, 0);
+
+#if ZEL_RESAMPLE_SSE2
+  pairs_ = (x_taps_ + 1) / 2;
+  b.x_pair.resize(static_cast<std::size_t>(columns_) * pairs_);
+  for (int i = 0; i < columns_; ++i) {
+    const std::int16_t* q = b.x_weight.data() + static_cast<std::size_t>(i) * x_taps_;
+    for (int j = 0; j < pairs_; ++j) {
+      const std::uint16_t lo = static_cast<std::uint16_t>(q[2 * j]);
+      const std::uint16_t hi = 2 * j + 1 < x_taps_ ? static_cast<std::uint16_t>(q[2 * j + 1]) : 0;
+      b.x_pair[static_cast<std::size_t>(i) * pairs_ + j] = static_cast<std::int32_t>(lo | (std::uint32_t{hi} << 16));
+    }
+  }
+#endif
+  dst_ = &dst;
+  b_ = &b;
+  first_out_ = ys.begin;
+  x_begin_ = xs.begin;
+  dx_ = view.dx;
+  dy_ = view.dy;
+  return true;
+}
+
+int ResamplePlan::first_row(int i) const { return b_->y_start[i]; }
+
+int ResamplePlan::lowest_row_from(int i) const { return i < rows_ ? b_->y_lowest[i] : INT32_MAX; }
+
+void ResamplePlan::write(int i, const std::uint8_t* const* rows) const {
+  ResampleBuffers& b = *b_;
+  const std::int16_t* yw = b.y_weight.data() + static_cast<std::size_t>(i) * y_taps_;
+  std::uint8_t* out = dst_->row(first_out_ + i + dy_) + static_cast<std::size_t>(x_begin_ + dx_) * 3;
+  const std::size_t offset = static_cast<std::size_t>(col_lo_) * 3;
+#if ZEL_RESAMPLE_SSE2
+  if (y_taps_ <= kMaxTaps && !b.plain_loops) {
+    const std::uint8_t* from[kMaxTaps];
+    for (int k = 0; k < y_taps_; ++k) from[k] = rows[k] + offset;
+    filter_rows_sse2(from, y_taps_, yw, count_, b.row.data());
+    filter_columns_sse2(b.row.data(), columns_, pairs_, b.x_start.data(), col_lo_, b.x_pair.data(), out);
+    return;
+  }
+#endif
+  filter_rows(rows, y_taps_, yw, offset, count_, b.sum.data(), b.row.data());
+  filter_columns(b.row.data(), columns_, x_taps_, b.x_start.data(), col_lo_, b.x_weight.data(), out);
+}
+
 void resample_into(const Pixels& src, Image& dst, double x, double y, double w, double h, ResampleBuffers& b) {
   resample_into(src, dst, x, y, w, h, b, View{0, 0, 0, 0, dst.width, dst.height});
 }
 
 void resample_into(const Pixels& src, Image& dst, double x, double y, double w, double h, ResampleBuffers& b,
                    const View& view) {
-  // The view's pixels that lie on dst.
-  const int x0 = std::max(view.x0, -view.dx), x1 = std::min(view.x1, dst.width - view.dx);
-  const int y0 = std::max(view.y0, -view.dy), y1 = std::min(view.y1, dst.height - view.dy);
-  if (x1 <= 0 || y1 <= 0) return;
-  PixelSpan xs = covered_pixels(x, w, x1);
-  PixelSpan ys = covered_pixels(y, h, y1);
-  xs.begin = std::max(xs.begin, x0);
-  ys.begin = std::max(ys.begin, y0);
-  if (xs.empty() || ys.empty() || src.width <= 0 || src.height <= 0) return;
-
-  const int x_taps = build_axis_filter(src.width, x, w, xs, b.x_start, b.x_weight);
-  const int y_taps = build_axis_filter(src.height, y, h, ys, b.y_start, b.y_weight);
-
-  // Only the source columns the visible canvas columns read are filtered vertically.
-  const int columns = xs.end - xs.begin;
-  const int col_lo = *std::min_element(b.x_start.begin(), b.x_start.end());
-  const int col_hi = *std::max_element(b.x_start.begin(), b.x_start.end()) + x_taps;
-  const std::size_t count = static_cast<std::size_t>(col_hi - col_lo) * 3;
-  b.sum.resize(count);
-  // Zeros past the end: the horizontal pass reads whole pairs of taps and 4 values a pixel.
-  b.row.assign(count + 16, 0);
-  const std::uint8_t* rows[kMaxTaps];
-
-#if ZEL_RESAMPLE_SSE2
-  const int pairs = (x_taps + 1) / 2;
-  b.x_pair.resize(static_cast<std::size_t>(columns) * pairs);
-  for (int i = 0; i < columns; ++i) {
-    const std::int16_t* q = b.x_weight.data() + static_cast<std::size_t>(i) * x_taps;
-    for (int j = 0; j < pairs; ++j) {
-      const std::uint16_t lo = static_cast<std::uint16_t>(q[2 * j]);
-      const std::uint16_t hi = 2 * j + 1 < x_taps ? static_cast<std::uint16_t>(q[2 * j + 1]) : 0;
-      b.x_pair[static_cast<std::size_t>(i) * pairs + j] = static_cast<std::int32_t>(lo | (std::uint32_t{hi} << 16));
-    }
-  }
-#endif
-
-  for (int oy = ys.begin; oy < ys.end; ++oy) {
-    const int i = oy - ys.begin;
-    const int y_taps_used = std::min(y_taps, kMaxTaps);
-    for (int k = 0; k < y_taps_used; ++k) rows[k] = src.row(b.y_start[i] + k) + static_cast<std::size_t>(col_lo) * 3;
-    const std::int16_t* yw = b.y_weight.data() + static_cast<std::size_t>(i) * y_taps;
-    std::uint8_t* out = dst.row(oy + view.dy) + static_cast<std::size_t>(xs.begin + view.dx) * 3;
-#if ZEL_RESAMPLE_SSE2
-    if (y_taps <= kMaxTaps && !b.plain_loops) {
-      filter_rows_sse2(rows, y_taps, yw, count, b.row.data());
-      filter_columns_sse2(b.row.data(), columns, pairs, b.x_start.data(), col_lo, b.x_pair.data(), out);
-      continue;
-    }
-#endif
-    filter_rows(src, b.y_start[i], y_taps, yw, static_cast<std::size_t>(col_lo) * 3, count, b.sum.data(), b.row.data());
-    filter_columns(b.row.data(), columns, x_taps, b.x_start.data(), col_lo, b.x_weight.data(), out);
+  ResamplePlan plan;
+  if (!plan.prepare(src.width, src.height, dst, x, y, w, h, view, b)) return;
+  std::vector<const std::uint8_t*> rows(plan.taps());
+  for (int i = 0; i < plan.rows(); ++i) {
+    for (int k = 0; k < plan.taps(); ++k) rows[k] = src.row(plan.first_row(i) + k);
+    plan.write(i, rows.data());
   }
 }
 

@@ -40,6 +40,35 @@ int build_axis_filter(int source_size, double pos, double size, PixelSpan out, s
 // Whether this build has vector passes (SSE2) beside the plain loops.
 bool resample_has_vector_passes();
 
+// The drawing of one picture into a view of dst, planned from the picture's size and taken row by row:
+// canvas row i reads the taps() picture rows from first_row(i) on, and is written by write(i) once
+// they are at hand. The rows come from whoever holds them: the whole decoded picture, or the window
+// of rows a decoder has handed over so far (picture.h, RowSink).
+class ResamplePlan {
+ public:
+  // Plans src_w x src_h pixels stretched over [x, x + w) x [y, y + h), x and y in the view's pixels,
+  // cut to the view and to dst; `buffers` holds the tables and must outlive the plan. False when no
+  // canvas pixel is covered (nothing to write). Sizes must be positive.
+  bool prepare(int src_w, int src_h, Image& dst, double x, double y, double w, double h, const View& view,
+               ResampleBuffers& buffers);
+  // The canvas rows written.
+  int rows() const { return rows_; }
+  int taps() const { return y_taps_; }
+  // The first picture row canvas row i reads, and the lowest any canvas row from i on reads.
+  int first_row(int i) const;
+  int lowest_row_from(int i) const;
+  // Writes canvas row i from the picture's rows first_row(i) .. first_row(i) + taps() - 1, `rows[k]`
+  // pointing at the first pixel of picture row first_row(i) + k.
+  void write(int i, const std::uint8_t* const* rows) const;
+
+ private:
+  Image* dst_ = nullptr;
+  ResampleBuffers* b_ = nullptr;
+  int rows_ = 0, first_out_ = 0, x_begin_ = 0, columns_ = 0, dx_ = 0, dy_ = 0;
+  int x_taps_ = 0, y_taps_ = 0, col_lo_ = 0, pairs_ = 0;
+  std::size_t count_ = 0;
+};
+
 // Draws src stretched over [x, x + w) x [y, y + h) into dst, cut to dst. Sizes must be positive.
 void resample_into(const Pixels& src, Image& dst, double x, double y, double w, double h, ResampleBuffers& buffers);
 // The same into a view of dst (picture.h): x, y in the view's pixels, cut to the view and to dst.

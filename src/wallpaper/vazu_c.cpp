@@ -127,7 +127,7 @@ bool zel_vazu::compose_canvas() {
 
 // Several monitors: one canvas for the desk, the margin colour wherever no monitor shows it, and
 // every monitor's part composed as if it were the screen. The picture is decoded once, for the
-// largest size a monitor draws it at, and resampled for each.
+// largest size a monitor draws it at, and resampled for each as its rows come.
 bool zel_vazu::compose_desk(const std::vector<platform::Monitor>& monitors, const desk::Layout& desk) {
   picture::Canvas& canvas = Picture1.canvas();
   // A desk's canvas may be more than the memory at hand (a 32-bit process): the change ends there,
@@ -141,25 +141,16 @@ bool zel_vazu::compose_desk(const std::vector<platform::Monitor>& monitors, cons
   }
   canvas.fill(0, 0, desk.width - 1, desk.height - 1, bg_col.value_or(0));
   picture::LoadedPicture& picture = *Picture2.picture();
-  std::vector<picture::PictureRect> at(monitors.size());
-  double widest = 0, tallest = 0;
+  std::vector<picture::Placement> placements;
   for (const desk::Piece& piece : desk.pieces) {
     const platform::Monitor& m = monitors[piece.monitor];
-    at[piece.monitor] = picture::picture_rect(m.width, m.height, picture.width(), picture.height(), form1.fit_on());
-    widest = std::max(widest, at[piece.monitor].w);
-    tallest = std::max(tallest, at[piece.monitor].h);
+    placements.push_back({picture::picture_rect(m.width, m.height, picture.width(), picture.height(), form1.fit_on()),
+                          picture::View{piece.x - piece.from_x, piece.y - piece.from_y, piece.from_x, piece.from_y,
+                                        piece.from_x + piece.width, piece.from_y + piece.height}});
   }
-  picture::Pixels decoded;
-  const bool drawn = picture::Canvas::decode(picture, widest, tallest, decoded, bg_col.value_or(0));
+  const bool drawn = canvas.draw(picture, placements, bg_col.value_or(0));
   Picture2.set_picture(nullptr);
-  if (!drawn) return false;
-  for (const desk::Piece& piece : desk.pieces) {
-    const picture::PictureRect& r = at[piece.monitor];
-    const picture::View view{piece.x - piece.from_x, piece.y - piece.from_y,     piece.from_x,
-                             piece.from_y,           piece.from_x + piece.width, piece.from_y + piece.height};
-    canvas.draw(decoded, r.x, r.y, r.w, r.h, view);
-  }
-  return true;
+  return drawn;
 }
 
 // The canvas as one bitmap file, replaced whole.

@@ -249,14 +249,14 @@ TEST_F(DialogTest, OpenedFromTheTrayBothWindowsAskForTheForegroundFirst) {
     auto& calls = sys.memory_calls();
     calls.may_take_foreground = granted;
     calls.log.clear();
-    z.PIC_MouseMove(0, 0, 0x204, 0);
+    sys.tray_mouse(0x204);
     ASSERT_FALSE(calls.log.empty());
     EXPECT_EQ(calls.log.front(), "SetForegroundWindow");
     EXPECT_EQ(calls.foreground_calls.back(), z.form1.window.handle());
     EXPECT_TRUE(z.form1.window.visible());
     EXPECT_EQ(calls.focused(), z.form1.window.handle());
     calls.log.clear();
-    z.PIC_MouseMove(0, 0, 0x203, 0);
+    sys.tray_mouse(0x203);
     ASSERT_FALSE(calls.log.empty());
     EXPECT_EQ(calls.log.front(), "SetForegroundWindow");
     EXPECT_EQ(calls.foreground_calls.back(), z.memo.window.handle());

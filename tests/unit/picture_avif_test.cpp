@@ -40,7 +40,8 @@ struct Made {
   int w = 8, h = 6, depth = 8;
   std::function<Rgba(int, int)> colour = [](int x, int y) { return Rgba{x / 7.0, y / 5.0, 0.5}; };
   bool alpha = false, premultiplied = false;
-  int irot = -1, imir = -1;  // -1: no such box
+  int irot = -1, imir = -1;       // -1: no such box
+  avifCropRect clap{0, 0, 0, 0};  // a clean aperture where its width is not 0
   int primaries = AVIF_COLOR_PRIMARIES_BT709, transfer = AVIF_TRANSFER_CHARACTERISTICS_SRGB;
   std::vector<std::uint8_t> icc;
   int frames = 1;  // each later frame is the first one inverted
@@ -64,6 +65,15 @@ std::vector<std::uint8_t> encode(const Made& m) {
     if (m.irot >= 0)
       image->transformFlags |= AVIF_TRANSFORM_IROT, image->irot.angle = static_cast<std::uint8_t>(m.irot);
     if (m.imir >= 0) image->transformFlags |= AVIF_TRANSFORM_IMIR, image->imir.mode = static_cast<std::uint8_t>(m.imir);
+    if (m.clap.width > 0) {
+      avifDiagnostics diag;
+      if (avifCleanApertureBoxConvertCropRect(&image->clap, &m.clap, m.w, m.h, AVIF_PIXEL_FORMAT_YUV444, &diag)) {
+        image->transformFlags |= AVIF_TRANSFORM_CLAP;
+      } else {  // a box no rectangle inside the picture makes: written by hand
+        image->transformFlags |= AVIF_TRANSFORM_CLAP;
+        image->clap = {m.clap.width, 1, m.clap.height, 1, 0, 1, 0, 1};
+      }
+    }
     avifRGBImage rgb;
     avifRGBImageSetDefaults(&rgb, image);
     rgb.format = m.alpha ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
@@ -179,6 +189,34 @@ TEST(Avif, RotationAndMirrorTurnThePictureAsTheyDoInViewers) {
     };
     EXPECT_EQ(corner(c.top_left), (Rgb{255, 0, 0})) << "irot " << c.irot << ", imir " << c.imir;
     EXPECT_EQ(corner(c.top_right), (Rgb{0, 255, 0})) << "irot " << c.irot << ", imir " << c.imir;
+  }
+}
+
+// The clean aperture crops the picture before it is turned; one that leaves the picture is none.
+TEST(Avif, TheCleanApertureCropsThePictureBeforeItIsTurned) {
+  Made m;
+  m.w = 10, m.h = 8;
+  m.colour = [](int x, int y) { return Rgba{x / 9.0, y / 7.0, 0.5}; };
+  struct Case {
+    const char* what;
+    avifCropRect clap;
+    int irot;
+    int w, h, x0, y0;  // shown size, and the stored pixel shown at the top-left corner
+  };
+  const Case cases[] = {
+      {"a crop off centre", {2, 4, 6, 3}, -1, 6, 3, 2, 4},
+      {"a crop, then a quarter turn anticlockwise", {2, 4, 6, 3}, 1, 3, 6, 7, 4},
+      {"a crop wider than the picture", {0, 0, 14, 8}, -1, 10, 8, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Made cropped = m;
+    cropped.clap = c.clap;
+    cropped.irot = c.irot;
+    Pixels px;
+    ASSERT_TRUE(decode(encode(cropped), px)) << c.what;
+    EXPECT_EQ(px.width, c.w) << c.what;
+    EXPECT_EQ(px.height, c.h) << c.what;
+    EXPECT_LE(distance(pixel(px, 0, 0), eight_bits(m.colour(c.x0, c.y0))), 1) << c.what;
   }
 }
 

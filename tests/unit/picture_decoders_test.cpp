@@ -13,6 +13,7 @@
 
 #include "picture/codecs/decoders.h"
 #include "picture/codecs/formats.h"
+#include "picture_encoders.h"
 #include "picture_testing.h"
 #include "support/gif_file.h"
 
@@ -24,6 +25,7 @@ namespace zel::picture {
 namespace {
 
 using codecs::open_picture;
+using testing::encode_jpeg;
 using testing::fixture;
 using testing::make_pixels;
 using testing::packed;
@@ -40,19 +42,6 @@ std::vector<std::uint8_t> ppm_pixels(const std::vector<std::uint8_t>& file, int&
   int maxval = 0, used = 0;
   if (std::sscanf(head.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &used) != 3 || maxval != 255) return {};
   return {file.begin() + used + 1, file.end()};
-}
-
-std::vector<std::uint8_t> encode_jpeg(const std::vector<std::uint8_t>& px, int w, int h, int format, int subsamp,
-                                      int quality, int flags = 0) {
-  tjhandle tj = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  const int ok = tjCompress2(tj, px.data(), w, 0, h, format, &out, &size, subsamp, quality, flags);
-  std::vector<std::uint8_t> file;
-  if (ok == 0) file.assign(out, out + size);
-  tjFree(out);
-  tjDestroy(tj);
-  return file;
 }
 
 // A smooth photo-like RGB test picture.
@@ -493,37 +482,13 @@ TEST(JpegCoefficientMemory, TheAddressSpaceBoundsOnlyA32BitProcess) {
 // A w x h progressive JPEG in 4:2:0 written row by row, as a camera's would be: red rising to
 // the right, green downwards, blue constant.
 std::vector<std::uint8_t> progressive_gradient(int w, int h) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr errors{};
-  c.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 85, TRUE);
-  jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 3);
-  while (c.next_scanline < c.image_height) {
-    const std::int64_t y = c.next_scanline;
+  return testing::jpeg_by_rows(w, h, 85, true, [w, h](int y, std::uint8_t* row) {
     for (std::int64_t x = 0; x < w; ++x) {
       row[3 * x] = static_cast<std::uint8_t>(x * 255 / w);
-      row[3 * x + 1] = static_cast<std::uint8_t>(y * 255 / h);
+      row[3 * x + 1] = static_cast<std::uint8_t>(std::int64_t{y} * 255 / h);
       row[3 * x + 2] = 128;
     }
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::vector<std::uint8_t> file(out, out + size);
-  std::free(out);
-  jpeg_destroy_compress(&c);
-  return file;
+  });
 }
 
 TEST(JpegDecoder, AHundredMegapixelProgressivePhotoIsShownByA64BitProcess) {

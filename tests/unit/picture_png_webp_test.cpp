@@ -18,6 +18,7 @@
 
 #include "picture/codecs/decoders.h"
 #include "picture/codecs/formats.h"
+#include "picture_encoders.h"
 #include "picture_testing.h"
 
 namespace zel::picture {
@@ -25,6 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using codecs::open_picture;
+using testing::encode_png;
+using testing::encode_webp_lossless;
 using testing::packed;
 using testing::pixel;
 using testing::Rgb;
@@ -269,39 +272,6 @@ std::vector<std::uint8_t> half_transparent_rgba() {
     }
   }
   return rgba;
-}
-
-std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgba, int w, int h,
-                                     const std::vector<std::uint8_t>& exif = {}) {
-  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-  spng_ihdr ihdr{};
-  ihdr.width = static_cast<std::uint32_t>(w);
-  ihdr.height = static_cast<std::uint32_t>(h);
-  ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  std::vector<std::uint8_t> out;
-  spng_exif e{};
-  e.length = exif.size();
-  e.data = const_cast<char*>(reinterpret_cast<const char*>(exif.data()));
-  int err = 0;
-  std::size_t size = 0;
-  if (spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1) == 0 && spng_set_ihdr(ctx, &ihdr) == 0 &&
-      (exif.empty() || spng_set_exif(ctx, &e) == 0) &&
-      spng_encode_image(ctx, rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) == 0) {
-    auto* png = static_cast<std::uint8_t*>(spng_get_png_buffer(ctx, &size, &err));
-    if (png) out.assign(png, png + size);
-    free(png);
-  }
-  spng_ctx_free(ctx);
-  return out;
-}
-
-std::vector<std::uint8_t> encode_webp_lossless(const std::vector<std::uint8_t>& rgba, int w, int h) {
-  std::uint8_t* webp = nullptr;
-  const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &webp);
-  std::vector<std::uint8_t> out(webp, webp + size);
-  WebPFree(webp);
-  return out;
 }
 
 // Drawn shrunk by a fraction over a white margin, the edge between red and transparent must blend

@@ -1,6 +1,9 @@
 // AVIF through libavif, with dav1d decoding the AV1 inside: still pictures at 8, 10 and 12 bits, and
 // the first frame of an animation. Transparency is composed over the margin colour; the picture's
-// rotation and mirror (irot, imir) are applied as a JPEG's Exif orientation is. Its colours: an ICC
+// clean aperture (clap) crops it, then its rotation and mirror (irot, imir) are applied as a JPEG's
+// Exif orientation is. A clean aperture that is no rectangle inside the picture, or whose corner
+// does not fall on a chroma sample, is taken as none. (Exif's orientation is not read: irot and imir
+// are the format's own, and Exif only repeats them.) Its colours: an ICC
 // profile where it carries one, else the coded primaries and transfer (colour.h): BT.709 and sRGB
 // shown as they are, other primaries converted, PQ and HLG tone-mapped to the sRGB screen.
 //
@@ -59,6 +62,42 @@ int orientation_of(const avifImage& image) {
   return kOrientation[angle][mirror];
 }
 
+// The part of the coded picture shown: its clean aperture, else the whole of it.
+avifCropRect shown_rect(const avifImage& image) {
+  avifCropRect crop{0, 0, image.width, image.height};
+  if (image.transformFlags & AVIF_TRANSFORM_CLAP) {
+    avifDiagnostics diag;
+    avifDiagnosticsClearError(&diag);
+    avifCropRect clap{};
+    if (avifCropRectConvertCleanApertureBox(&clap, &image.clap, image.width, image.height, image.yuvFormat, &diag) &&
+        clap.width > 0 && clap.height > 0) {
+      crop = clap;
+    }
+  }
+  return crop;
+}
+
+// The coded picture's planes from the crop's corner on, as an image of the crop's size: libavif
+// converts it to RGB as it converts a whole picture. The corner falls on a chroma sample (checked
+// when the crop was made). A view of `image`'s planes, never to be destroyed.
+avifImage cropped_view(const avifImage& image, const avifCropRect& crop) {
+  avifImage view = image;
+  view.width = crop.width;
+  view.height = crop.height;
+  const std::size_t sample = image.depth > 8 ? 2 : 1;
+  avifPixelFormatInfo info;
+  avifGetPixelFormatInfo(image.yuvFormat, &info);
+  for (int c = 0; c < AVIF_PLANE_COUNT_YUV; ++c) {
+    if (!view.yuvPlanes[c]) continue;
+    const bool chroma = c != AVIF_CHAN_Y;
+    const std::size_t x = chroma ? crop.x >> info.chromaShiftX : crop.x;
+    const std::size_t y = chroma ? crop.y >> info.chromaShiftY : crop.y;
+    view.yuvPlanes[c] += y * view.yuvRowBytes[c] + x * sample;
+  }
+  if (view.alphaPlane) view.alphaPlane += std::size_t{crop.y} * view.alphaRowBytes + std::size_t{crop.x} * sample;
+  return view;
+}
+
 std::uint64_t working_bytes(const avifDecoder& d) {
   const avifImage& im = *d.image;
   const std::uint64_t pixels = std::uint64_t{im.width} * im.height;
@@ -78,8 +117,11 @@ class AvifPicture final : public LoadedPicture {
   AvifPicture(std::vector<std::uint8_t> bytes, Decoder decoder)
       : bytes_(std::move(bytes)),
         decoder_(std::move(decoder)),
-        width_(static_cast<int>(decoder_->image->width)),
-        height_(static_cast<int>(decoder_->image->height)),
+        coded_w_(decoder_->image->width),
+        coded_h_(decoder_->image->height),
+        crop_(shown_rect(*decoder_->image)),
+        width_(static_cast<int>(crop_.width)),
+        height_(static_cast<int>(crop_.height)),
         orientation_(orientation_of(*decoder_->image)),
         working_bytes_(working_bytes(*decoder_)) {}
 
@@ -98,7 +140,7 @@ class AvifPicture final : public LoadedPicture {
     if (avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK) return false;
     const avifImage& image = *decoder->image;
     // The coded picture must be the one the container announced, which the memory was counted for.
-    if (static_cast<int>(image.width) != width_ || static_cast<int>(image.height) != height_) return false;
+    if (image.width != coded_w_ || image.height != coded_h_) return false;
 
     std::unique_ptr<ColourConversion> conversion;
     if (image.icc.size > 0) {
@@ -106,8 +148,9 @@ class AvifPicture final : public LoadedPicture {
     } else if (!(conversion = hdr_conversion(image.colorPrimaries, image.transferCharacteristics))) {
       conversion = cicp_conversion(image.colorPrimaries, image.transferCharacteristics, Samples::rgba8);
     }
+    const avifImage shown = cropped_view(image, crop_);
     avifRGBImage rgb;
-    avifRGBImageSetDefaults(&rgb, &image);
+    avifRGBImageSetDefaults(&rgb, &shown);
     rgb.format = AVIF_RGB_FORMAT_RGBA;
     rgb.avoidLibYUV = AVIF_TRUE;
     rgb.chromaUpsampling = AVIF_CHROMA_UPSAMPLING_BILINEAR;
@@ -120,7 +163,7 @@ class AvifPicture final : public LoadedPicture {
     const std::size_t pixels = static_cast<std::size_t>(width_) * height_;
     px.resize(pixels * (rgb.depth > 8 ? 8 : 4));
     rgb.pixels = px.data();
-    if (avifImageYUVToRGB(&image, &rgb) != AVIF_RESULT_OK) return false;
+    if (avifImageYUVToRGB(&shown, &rgb) != AVIF_RESULT_OK) return false;
     finish_rgba(px, width_, height_, conversion.get(), true, orientation_, out);
     return true;
   }
@@ -128,7 +171,9 @@ class AvifPicture final : public LoadedPicture {
  private:
   std::vector<std::uint8_t> bytes_;  // the decoder reads them where they are
   Decoder decoder_;
-  int width_, height_;  // as stored
+  std::uint32_t coded_w_, coded_h_;
+  avifCropRect crop_;   // the clean aperture, in the coded picture
+  int width_, height_;  // as stored, cropped
   int orientation_;
   std::uint64_t working_bytes_;
 };

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "picture/codecs/formats.h"
+#include "picture/picture.h"
 
 namespace zel::picture::codecs {
 namespace {
@@ -239,44 +240,45 @@ class BmpPicture final : public LoadedPicture {
   int width() const override { return static_cast<int>(h_.width); }
   int height() const override { return static_cast<int>(h_.height); }
 
-  bool decode(int, int, Pixels& out) override {
+  bool decode(int want_w, int want_h, Pixels& out) override {
+    if (!rle()) return decode_through_rows(want_w, want_h, out);
     if (h_.pixels_at > bytes_.size()) return false;  // cut short before its pixels
     if (h_.bits <= 8 && !read_palette()) return false;
-    switch (h_.layout) {
-      case Layout::kRle8:
-      case Layout::kRle4:
-      case Layout::kRle24:
-        return decode_rle(out);
-      default:
-        return decode_rows(out);
+    return decode_rle(out);
+  }
+
+  // The uncompressed layouts are read a row at a time from the file's bytes, top-down whichever way
+  // they are stored; an RLE stream, which may jump anywhere, is decoded whole.
+  bool decode_rows(int want_w, int want_h, std::uint32_t background, RowSink& sink) override {
+    if (rle()) return LoadedPicture::decode_rows(want_w, want_h, background, sink);
+    if (h_.pixels_at > bytes_.size()) return false;  // cut short before its pixels
+    if (h_.bits <= 8 && !read_palette()) return false;
+    const std::size_t w = static_cast<std::size_t>(h_.width), rows = static_cast<std::size_t>(h_.height);
+    const std::uint64_t row_bytes = (std::uint64_t{w} * h_.bits + 31) / 32 * 4;
+    // Every row, with its padding, lies in the file before any memory is taken for the pixels.
+    if (h_.pixels_at + row_bytes * rows > bytes_.size()) return false;
+    if (h_.layout == Layout::kMasks) {
+      for (int c = 0; c < 3; ++c) channels_[c].set(h_.masks[c]);
     }
+    if (!sink.start(width(), height())) return false;
+    for (std::size_t y = 0; y < rows; ++y) {
+      const std::size_t stored = h_.top_down ? y : rows - 1 - y;
+      const std::uint8_t* s = bytes_.data() + h_.pixels_at + row_bytes * stored;
+      if (!decode_row(s, w, sink.row())) return false;
+      sink.row_done();
+    }
+    return true;
   }
 
  private:
+  bool rle() const { return h_.layout == Layout::kRle8 || h_.layout == Layout::kRle4 || h_.layout == Layout::kRle24; }
+
   bool decode_rle(Pixels& out) const {
     // The stream is checked whole before memory is taken for its pixels; those it skips are black.
     if (!walk_rle(nullptr)) return false;
     out.rgb.assign(static_cast<std::size_t>(h_.width) * static_cast<std::size_t>(h_.height) * 3, 0);
     set_size(out);
     return walk_rle(out.rgb.data());
-  }
-
-  bool decode_rows(Pixels& out) {
-    const std::size_t w = static_cast<std::size_t>(h_.width), rows = static_cast<std::size_t>(h_.height);
-    const std::uint64_t row_bytes = (std::uint64_t{w} * h_.bits + 31) / 32 * 4;
-    // Every row, with its padding, lies in the file before any memory is taken for the pixels.
-    if (h_.pixels_at + row_bytes * rows > bytes_.size()) return false;
-    out.rgb.resize(w * rows * 3);
-    set_size(out);
-    if (h_.layout == Layout::kMasks) {
-      for (int c = 0; c < 3; ++c) channels_[c].set(h_.masks[c]);
-    }
-    for (std::size_t y = 0; y < rows; ++y) {
-      const std::size_t stored = h_.top_down ? y : rows - 1 - y;
-      const std::uint8_t* s = bytes_.data() + h_.pixels_at + row_bytes * stored;
-      if (!decode_row(s, w, out.rgb.data() + y * w * 3)) return false;
-    }
-    return true;
   }
 
   void set_size(Pixels& out) const {

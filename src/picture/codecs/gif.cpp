@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "picture/codecs/formats.h"
+#include "picture/picture.h"
 
 namespace zel::picture::codecs {
 namespace {
@@ -53,6 +54,29 @@ class GifPicture final : public LoadedPicture {
   int height() const override { return height_; }
 
   bool decode(int, int, Pixels& out) override {
+    return first_frame([&](GifFileType* gif, int transparent) {
+      if (gif->Image.Interlace) return read_frame(gif, transparent, out);
+      PixelsSink sink(out);
+      return read_frame_rows(gif, transparent, out.background, sink) && sink.complete();
+    });
+  }
+
+  // A frame stored top to bottom hands the screen's rows over as they are read; an interlaced one,
+  // whose rows come in four passes, is read whole.
+  bool decode_rows(int, int, std::uint32_t background, RowSink& sink) override {
+    return first_frame([&](GifFileType* gif, int transparent) {
+      if (!gif->Image.Interlace) return read_frame_rows(gif, transparent, background, sink);
+      Pixels whole;
+      whole.background = background;
+      return read_frame(gif, transparent, whole) && sink.whole(whole);
+    });
+  }
+
+ private:
+  // Opens the file as far as the first frame's descriptor, then reads that frame with read(gif,
+  // transparent colour).
+  template <class F>
+  bool first_frame(F read) {
     Reader reader{bytes_.data(), bytes_.size(), 0};
     int error = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, read_bytes, &error));
@@ -60,10 +84,9 @@ class GifPicture final : public LoadedPicture {
     int transparent = NO_TRANSPARENT_COLOR;
     if (!reach_first_frame(gif.get(), transparent)) return false;
     if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return false;
-    return read_frame(gif.get(), transparent, out);
+    return read(gif.get(), transparent);
   }
 
- private:
   // Reads the records up to the first frame's; the transparent colour of the graphics control
   // extension before it, if any.
   static bool reach_first_frame(GifFileType* gif, int& transparent) {
@@ -140,23 +163,31 @@ class GifPicture final : public LoadedPicture {
     return needed;
   }
 
+  // Rows the data could not fill mean a file cut short or a header that lies: refused before any of
+  // them is decoded.
+  bool frame_fits(const GifImageDesc& frame) const {
+    if (frame.Width <= 0 || frame.Height <= 0) return false;
+    return rows_to_read(frame) * frame.Width <= static_cast<std::int64_t>(bytes_.size()) * kMaxPixelsPerByte;
+  }
+
+  static void fill_margin(std::uint8_t* row, int width, std::uint32_t background) {
+    const std::uint8_t margin[3] = {static_cast<std::uint8_t>(background & 0xFF),
+                                    static_cast<std::uint8_t>((background >> 8) & 0xFF),
+                                    static_cast<std::uint8_t>((background >> 16) & 0xFF)};
+    for (int x = 0; x < width; ++x) std::memcpy(row + 3 * x, margin, 3);
+  }
+
   bool read_frame(GifFileType* gif, int transparent, Pixels& out) {
     const GifImageDesc& frame = gif->Image;
-    if (frame.Width <= 0 || frame.Height <= 0) return false;
-    // Rows the data could not fill mean a file cut short or a header that lies: refused before
-    // any of them is decoded.
+    if (!frame_fits(frame)) return false;
     const std::int64_t rows = rows_to_read(frame);
-    if (rows * frame.Width > static_cast<std::int64_t>(bytes_.size()) * kMaxPixelsPerByte) return false;
     const Palette palette = palette_of(gif, transparent, out.background);
 
     out.width = width_;
     out.height = height_;
     out.stride = width_ * 3;
     out.rgb.resize(static_cast<std::size_t>(out.stride) * height_);
-    const std::uint8_t margin[3] = {static_cast<std::uint8_t>(out.background & 0xFF),
-                                    static_cast<std::uint8_t>((out.background >> 8) & 0xFF),
-                                    static_cast<std::uint8_t>((out.background >> 16) & 0xFF)};
-    for (std::size_t i = 0; i < out.rgb.size(); i += 3) std::memcpy(&out.rgb[i], margin, 3);
+    fill_margin(out.rgb.data(), width_ * height_, out.background);
     line_.resize(frame.Width);
 
     std::int64_t read = 0;
@@ -165,18 +196,37 @@ class GifPicture final : public LoadedPicture {
       if (!ok || read >= rows) return;
       ok = DGifGetLine(gif, line_.data(), frame.Width) != GIF_ERROR;
       ++read;
-      if (ok) put_row(frame, r, palette, out);
+      if (ok && frame.Top + r < height_)
+        put_row(frame, palette, out.rgb.data() + (frame.Top + r) * std::size_t{out.stride});
     });
     return ok;
   }
 
-  // Row r of the frame, just read into line_, onto the screen: the columns that land on it.
-  void put_row(const GifImageDesc& frame, int r, const Palette& palette, Pixels& out) const {
-    const int y = frame.Top + r;
-    if (y < 0 || y >= height_) return;
+  // A frame stored top to bottom, the screen's rows in order: the margin colour where the frame
+  // does not reach.
+  bool read_frame_rows(GifFileType* gif, int transparent, std::uint32_t background, RowSink& sink) {
+    const GifImageDesc& frame = gif->Image;
+    if (!frame_fits(frame)) return false;
+    const Palette palette = palette_of(gif, transparent, background);
+    line_.resize(frame.Width);
+    if (!sink.start(width_, height_)) return false;
+    for (int y = 0; y < height_; ++y) {
+      std::uint8_t* row = sink.row();
+      fill_margin(row, width_, background);
+      const int r = y - frame.Top;
+      if (r >= 0 && r < frame.Height) {
+        if (DGifGetLine(gif, line_.data(), frame.Width) == GIF_ERROR) return false;
+        put_row(frame, palette, row);
+      }
+      sink.row_done();
+    }
+    return true;
+  }
+
+  // The frame's row just read into line_, onto its row of the screen: the columns that land on it.
+  void put_row(const GifImageDesc& frame, const Palette& palette, std::uint8_t* d) const {
     const int x0 = std::clamp(frame.Left, 0, width_);
     const int x1 = std::clamp(frame.Left + frame.Width, 0, width_);
-    std::uint8_t* d = out.rgb.data() + static_cast<std::size_t>(y) * out.stride;
     for (int x = x0; x < x1; ++x) {
       const std::uint8_t* c = &palette[3 * line_[x - frame.Left]];
       d[3 * x] = c[0];

@@ -29,6 +29,7 @@
 
 #include "picture/codecs/colour.h"
 #include "picture/codecs/formats.h"
+#include "picture/picture.h"
 
 namespace zel::picture::codecs {
 namespace {
@@ -324,60 +325,65 @@ class JpegPicture final : public LoadedPicture {
   int height() const override { return swaps_axes(orientation_) ? header_.width : header_.height; }
 
   bool decode(int want_w, int want_h, Pixels& out) override {
+    if (orientation_ == 1) return decode_through_rows(want_w, want_h, out);
     // The wanted size is in the axes the picture is shown in; the decoder's are the stored ones.
     if (swaps_axes(orientation_)) std::swap(want_w, want_h);
+    Pixels stored;
+    PixelsSink sink(stored);
+    if (!decode_stored(want_w, want_h, sink) || !sink.complete()) return false;
+    orient(stored.rgb, stored.width, stored.height, orientation_, out);
+    return true;
+  }
+
+  // A picture shown as stored hands its rows over as they are decoded (a progressive one too: the
+  // decoder holds its coefficients, not its pixels); one turned by its orientation is turned whole.
+  bool decode_rows(int want_w, int want_h, std::uint32_t background, RowSink& sink) override {
+    if (orientation_ != 1) return LoadedPicture::decode_rows(want_w, want_h, background, sink);
+    return decode_stored(want_w, want_h, sink);
+  }
+
+ private:
+  // The picture as stored, a row at a time: converted from its profile, or from CMYK, on the way.
+  bool decode_stored(int want_w, int want_h, RowSink& sink) {
     const int eighths = choose_eighths(want_w, want_h);
     const bool cmyk = header_.colour_space == JCS_CMYK || header_.colour_space == JCS_YCCK;
-    // Stored as shown: straight into out. Otherwise into a buffer of its own, then turned into out.
-    std::vector<std::uint8_t> turned;
-    std::vector<std::uint8_t>& px = orientation_ == 1 ? out.rgb : turned;
-    int w = 0, h = 0;
-    Session s(bytes_);
-    const bool decoded = s.guarded([&] {
-      if (jpeg_read_header(&s.cinfo, TRUE) != JPEG_HEADER_OK) return false;
-      s.stop_at_end = jpeg_has_multiple_scans(&s.cinfo) || s.cinfo.arith_code;
-      s.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGB;
-      s.cinfo.scale_num = static_cast<unsigned>(eighths);
-      s.cinfo.scale_denom = 8;
-      jpeg_start_decompress(&s.cinfo);
-      w = static_cast<int>(s.cinfo.output_width);
-      h = static_cast<int>(s.cinfo.output_height);
-      const std::size_t row = static_cast<std::size_t>(w) * static_cast<std::size_t>(s.cinfo.output_components);
-      px.resize(row * static_cast<std::size_t>(h));
-      while (s.cinfo.output_scanline < s.cinfo.output_height) {
-        JSAMPROW rows[16];
-        const JDIMENSION first = s.cinfo.output_scanline;
-        const JDIMENSION n = std::min<JDIMENSION>(16, s.cinfo.output_height - first);
-        for (JDIMENSION k = 0; k < n; ++k) rows[k] = px.data() + (first + k) * row;
-        jpeg_read_scanlines(&s.cinfo, rows, n);
-      }
-      jpeg_finish_decompress(&s.cinfo);
-      return true;
-    });
-    if (!decoded) return false;
-    const std::size_t pixels = static_cast<std::size_t>(w) * h;
     const bool adobe = cmyk && has_adobe_segment(bytes_);
     const std::vector<std::uint8_t> profile = jpeg_icc_profile(bytes_);
     const Samples samples = cmyk                                    ? (adobe ? Samples::cmyk8_adobe : Samples::cmyk8)
                             : header_.colour_space == JCS_GRAYSCALE ? Samples::grey_rgb8
                                                                     : Samples::rgb8;
     const auto conversion = profile.empty() ? nullptr : icc_conversion(profile.data(), profile.size(), samples);
-    if (conversion) {
-      convert_in_place(*conversion, px, pixels);
-    } else if (cmyk) {
-      to_rgb(px, pixels, adobe);
-    }
-    if (orientation_ != 1) {
-      orient(turned, w, h, orientation_, out);
+    std::vector<std::uint8_t> scratch;
+    Session s(bytes_);
+    return s.guarded([&] {
+      if (jpeg_read_header(&s.cinfo, TRUE) != JPEG_HEADER_OK) return false;
+      s.stop_at_end = jpeg_has_multiple_scans(&s.cinfo) || s.cinfo.arith_code;
+      s.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGB;
+      s.cinfo.scale_num = static_cast<unsigned>(eighths);
+      s.cinfo.scale_denom = 8;
+      jpeg_start_decompress(&s.cinfo);
+      const int w = static_cast<int>(s.cinfo.output_width);
+      const int h = static_cast<int>(s.cinfo.output_height);
+      // RGB rows go straight to the sink; rows to convert are decoded beside it first.
+      const bool direct = !cmyk && !conversion;
+      if (!direct) scratch.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(s.cinfo.output_components));
+      if (!sink.start(w, h)) return false;
+      while (s.cinfo.output_scanline < s.cinfo.output_height) {
+        std::uint8_t* out = sink.row();
+        JSAMPROW row = direct ? out : scratch.data();
+        jpeg_read_scanlines(&s.cinfo, &row, 1);
+        if (conversion) {
+          conversion->convert(scratch.data(), out, static_cast<std::size_t>(w));
+        } else if (cmyk) {
+          to_rgb(scratch.data(), out, static_cast<std::size_t>(w), adobe);
+        }
+        sink.row_done();
+      }
+      jpeg_finish_decompress(&s.cinfo);
       return true;
-    }
-    out.width = w;
-    out.height = h;
-    out.stride = w * 3;
-    return true;
+    });
   }
 
- private:
   // The smallest n/8 of the picture that covers want_w x want_h with kHeadroom to spare, else the
   // smallest that covers it at all, else the whole picture (the resampler enlarges). n/8 of a side
   // is rounded up, as the decoder does.
@@ -394,9 +400,8 @@ class JpegPicture final : public LoadedPicture {
     return 8;
   }
 
-  // Four bytes a pixel of CMYK (YCCK comes out of the decoder as CMYK too) to three of RGB, in place.
-  static void to_rgb(std::vector<std::uint8_t>& px, std::size_t pixels, bool inverted) {
-    std::uint8_t* p = px.data();
+  // Four bytes a pixel of CMYK (YCCK comes out of the decoder as CMYK too) to three of RGB.
+  static void to_rgb(const std::uint8_t* p, std::uint8_t* out, std::size_t pixels, bool inverted) {
     for (std::size_t i = 0; i < pixels; ++i) {
       unsigned c = p[4 * i], m = p[4 * i + 1], y = p[4 * i + 2], k = p[4 * i + 3];
       if (!inverted) {
@@ -406,11 +411,10 @@ class JpegPicture final : public LoadedPicture {
         k = 255 - k;
       }
       // Now 255 = no ink: red = (1 - C)(1 - K) and so on.
-      p[3 * i] = mul255(c, k);
-      p[3 * i + 1] = mul255(m, k);
-      p[3 * i + 2] = mul255(y, k);
+      out[3 * i] = mul255(c, k);
+      out[3 * i + 1] = mul255(m, k);
+      out[3 * i + 2] = mul255(y, k);
     }
-    px.resize(pixels * 3);
   }
 
   std::vector<std::uint8_t> bytes_;

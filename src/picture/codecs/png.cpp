@@ -29,6 +29,7 @@
 
 #include "picture/codecs/colour.h"
 #include "picture/codecs/formats.h"
+#include "picture/picture.h"
 
 namespace zel::picture::codecs {
 namespace {
@@ -181,13 +182,15 @@ class PngPicture final : public LoadedPicture {
         height_(static_cast<int>(ihdr.height)),
         grey_(ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE || ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA),
         deep_(ihdr.bit_depth == 16),
+        interlaced_(ihdr.interlace_method != 0),
         orientation_(orientation),
         colour_(std::move(colour)) {}
 
   int width() const override { return swaps_axes(orientation_) ? height_ : width_; }
   int height() const override { return swaps_axes(orientation_) ? width_ : height_; }
 
-  bool decode(int, int, Pixels& out) override {
+  bool decode(int want_w, int want_h, Pixels& out) override {
+    if (sequential()) return decode_through_rows(want_w, want_h, out);
     Context ctx = new_context(bytes_);
     if (!ctx) return false;
     const std::size_t pixels = static_cast<std::size_t>(width_) * height_;
@@ -203,16 +206,45 @@ class PngPicture final : public LoadedPicture {
     std::vector<std::uint8_t>& px = orientation_ == 1 ? out.rgb : turned;
     px.resize(size);
     if (spng_decode_image(ctx.get(), px.data(), size, format, SPNG_DECODE_TRNS) != 0) return false;
-    // The image data's last chunk has its CRC checked only when the chunks after it are read: a wrong
-    // one refuses the picture (an ancillary chunk's is skipped, so a CRC error here is a critical
-    // chunk's). What else is wrong after the image data does not take the decoded picture away.
-    if (spng_decode_chunks(ctx.get()) == SPNG_ECHUNK_CRC) return false;
+    if (!image_data_ends_well(ctx.get())) return false;
     ctx.reset();
     finish_rgba(px, width_, height_, conversion.get(), false, orientation_, out);
     return true;
   }
 
+  // A picture stored without interlacing and shown as stored is decoded a row at a time, each row
+  // converted and composed as the whole picture's are, into the sink.
+  bool decode_rows(int want_w, int want_h, std::uint32_t background, RowSink& sink) override {
+    if (!sequential()) return LoadedPicture::decode_rows(want_w, want_h, background, sink);
+    Context ctx = new_context(bytes_);
+    if (!ctx) return false;
+    const bool wide = deep_;  // a row of 16 bits a channel takes no memory worth counting
+    const auto conversion = colour_conversion(wide);
+    const int format = conversion && wide ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
+    const std::size_t row_bytes = static_cast<std::size_t>(width_) * (format == SPNG_FMT_RGBA16 ? 8 : 4);
+    std::size_t size = 0;
+    if (spng_decoded_image_size(ctx.get(), format, &size) != 0) return false;
+    if (size != row_bytes * static_cast<std::size_t>(height_)) return false;
+    if (spng_decode_image(ctx.get(), nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) != 0) return false;
+    std::vector<std::uint8_t> row(row_bytes);
+    if (!sink.start(width_, height_)) return false;
+    for (int y = 0; y < height_; ++y) {
+      if (spng_decode_row(ctx.get(), row.data(), row_bytes) != (y + 1 < height_ ? 0 : SPNG_EOI)) return false;
+      if (conversion) conversion->convert(row.data(), row.data(), static_cast<std::size_t>(width_));
+      compose_over(row.data(), static_cast<std::size_t>(width_), false, background, sink.row());
+      sink.row_done();
+    }
+    return image_data_ends_well(ctx.get());
+  }
+
  private:
+  bool sequential() const { return !interlaced_ && orientation_ == 1; }
+
+  // The image data's last chunk has its CRC checked only when the chunks after it are read: a wrong
+  // one refuses the picture (an ancillary chunk's is skipped, so a CRC error here is a critical
+  // chunk's). What else is wrong after the image data does not take the decoded picture away.
+  static bool image_data_ends_well(spng_ctx* ctx) { return spng_decode_chunks(ctx) != SPNG_ECHUNK_CRC; }
+
   // The conversion the colour chunks ask for, of RGBA pixels of 16 bits a channel when `wide`, else 8.
   std::unique_ptr<ColourConversion> colour_conversion(bool wide) const {
     const Samples samples =
@@ -230,7 +262,7 @@ class PngPicture final : public LoadedPicture {
 
   std::vector<std::uint8_t> bytes_;
   int width_, height_;  // as stored
-  bool grey_, deep_;
+  bool grey_, deep_, interlaced_;
   int orientation_;
   ColourChunks colour_;
 };

@@ -25,6 +25,7 @@
 
 #include "picture/codecs/colour.h"
 #include "picture/codecs/formats.h"
+#include "picture/picture.h"
 
 namespace zel::picture::codecs {
 namespace {
@@ -38,6 +39,9 @@ std::uint64_t working_bytes(const WebPBitstreamFeatures& features) {
 
 struct DemuxDelete {
   void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
+};
+struct IncrementalDelete {
+  void operator()(WebPIDecoder* d) const { WebPIDelete(d); }
 };
 struct AnimDelete {
   void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
@@ -86,12 +90,11 @@ class WebpPicture final : public LoadedPicture {
   int width() const override { return swaps_axes(orientation_) ? height_ : width_; }
   int height() const override { return swaps_axes(orientation_) ? width_ : height_; }
 
-  bool decode(int, int, Pixels& out) override {
+  bool decode(int want_w, int want_h, Pixels& out) override {
+    if (sequential()) return decode_through_rows(want_w, want_h, out);
     std::vector<std::uint8_t> turned;
     std::vector<std::uint8_t>& px = orientation_ == 1 ? out.rgb : turned;
-    const auto conversion =
-        profile_.empty() ? nullptr : icc_conversion(profile_.data(), profile_.size(), Samples::rgba8);
-    // Premultiplied, unless the colours are converted first.
+    const auto conversion = colour_conversion();
     const WEBP_CSP_MODE mode = conversion ? MODE_RGBA : MODE_rgbA;
     const bool decoded = animated_ ? decode_first_frame(px, mode) : decode_still(px, mode);
     if (!decoded) return false;
@@ -99,7 +102,60 @@ class WebpPicture final : public LoadedPicture {
     return true;
   }
 
+  // A still shown as stored is decoded by libwebp's incremental decoder, given the file a piece at a
+  // time: the rows each piece completes are converted, composed and handed over while the next is
+  // decoded.
+  bool decode_rows(int want_w, int want_h, std::uint32_t background, RowSink& sink) override {
+    if (!sequential()) return LoadedPicture::decode_rows(want_w, want_h, background, sink);
+    // A RIFF header that promises more than the file holds is a file cut short: refused as the
+    // whole-file decoder refuses it (the incremental one would wait for the rest).
+    const std::size_t size = bytes_.size();
+    if (size >= 8 && std::memcmp(bytes_.data(), "RIFF", 4) == 0 &&
+        (std::uint32_t{bytes_[4]} | std::uint32_t{bytes_[5]} << 8 | std::uint32_t{bytes_[6]} << 16 |
+         std::uint32_t{bytes_[7]} << 24) > size - 8) {
+      return false;
+    }
+    const auto conversion = colour_conversion();
+    const bool premultiplied = !conversion;
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return false;
+    config.output.colorspace = premultiplied ? MODE_rgbA : MODE_RGBA;
+    // The decoder writes into config.output, which it does not own: given back after the decoder.
+    struct Output {
+      WebPDecBuffer* buffer;
+      ~Output() { WebPFreeDecBuffer(buffer); }
+    } output{&config.output};
+    std::unique_ptr<WebPIDecoder, IncrementalDelete> idec(WebPIDecode(nullptr, 0, &config));
+    if (!idec || !sink.start(width_, height_)) return false;
+    int rows = 0;
+    for (std::size_t have = std::min(size, kPieceBytes);; have = std::min(size, have + kPieceBytes)) {
+      const VP8StatusCode status = WebPIUpdate(idec.get(), bytes_.data(), have);
+      if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED) return false;
+      int last_y = 0, w = 0, h = 0, stride = 0;
+      std::uint8_t* px = WebPIDecGetRGB(idec.get(), &last_y, &w, &h, &stride);
+      if (px && (w != width_ || h != height_)) return false;
+      for (; px && rows < last_y; ++rows) {
+        std::uint8_t* row = px + static_cast<std::size_t>(rows) * static_cast<std::size_t>(stride);
+        if (conversion) conversion->convert(row, row, static_cast<std::size_t>(width_));
+        compose_over(row, static_cast<std::size_t>(width_), premultiplied, background, sink.row());
+        sink.row_done();
+      }
+      if (status == VP8_STATUS_OK) return rows == height_;
+      if (have == size) return false;  // the file ends before the picture does
+    }
+  }
+
  private:
+  // Pieces of the file the incremental decoder takes at a time: a few dozen rows of a large photo.
+  static constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
+
+  bool sequential() const { return !animated_ && orientation_ == 1; }
+
+  // Premultiplied colours unless the colours are converted first.
+  std::unique_ptr<ColourConversion> colour_conversion() const {
+    return profile_.empty() ? nullptr : icc_conversion(profile_.data(), profile_.size(), Samples::rgba8);
+  }
+
   bool decode_still(std::vector<std::uint8_t>& px, WEBP_CSP_MODE mode) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) return false;

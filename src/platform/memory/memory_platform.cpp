@@ -479,6 +479,10 @@ class RecordedPicture : public LoadedPicture {
     decodes_.push_back({want_w, want_h});
     return picture_->decode(want_w, want_h, out);
   }
+  bool decode_rows(int want_w, int want_h, std::uint32_t background, picture::RowSink& sink) override {
+    decodes_.push_back({want_w, want_h});
+    return picture_->decode_rows(want_w, want_h, background, sink);
+  }
 
  private:
   std::unique_ptr<LoadedPicture> picture_;

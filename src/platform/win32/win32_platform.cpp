@@ -45,7 +45,7 @@ Win32Platform::Win32Platform(HINSTANCE instance)
     dpi_calls_->adjust_rect_for_dpi = reinterpret_cast<decltype(dpi_calls_->adjust_rect_for_dpi)>(
         reinterpret_cast<void*>(GetProcAddress(user, "AdjustWindowRectExForDpi")));
   }
-  // From the system folder only, as every DLL of the program (win32_main.cpp).
+  // From the system folder only, as every DLL of the program (src/main/win32_main.cpp).
   shcore_.reset(LoadLibraryExW(L"shcore.dll", nullptr, 0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */));
   if (shcore_) {
     dpi_calls_->dpi_for_monitor = reinterpret_cast<decltype(dpi_calls_->dpi_for_monitor)>(

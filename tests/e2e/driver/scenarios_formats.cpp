@@ -187,19 +187,45 @@ void formats_pngsuite(Run& r) {
   r.quit(false);
 }
 
-// Transparent PNG and WebP, lossless and lossy WebP, the first frame of an animated WebP and APNG, and
-// .PNG, .WEBP, .Webp and .jpeg names: at their own size, then the two transparent pictures fitted to
-// the screen, where resampling must not darken their edges.
-void formats_transparent(Run& r) {
-  const std::vector<std::wstring> names = pictures_in_order(r.program.folder);
-  if (!check(names.size() >= 10, std::to_string(names.size()) + " pictures")) return;
-  if (!start_first(r) || !r.open_dialog() || !choose(r, false)) return;
-  own_size_pass(r, names);
-  r.shot(L"formats_transparent_own_size.bmp");
+// The fitted picture against ImageMagick's Catmull-Rom enlargement of the same picture over the
+// margin colour. Two cubic filters differ a little next to hard edges, where each cuts its
+// overshoot; a fringe is darker than the picture over the margin colour by a large part of the
+// margin colour.
+void compare_fitted(const Bitmap& b, const Ppm& want, const std::wstring& name) {
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  int most = 0, darker = 0;
+  double sum = 0;
+  std::string worst;
+  for (int y = 0; y < sh; ++y) {
+    for (int x = 0; x < sw; ++x) {
+      const std::uint32_t got = b.pixel(x, y), expected = want.pixel(x, y);
+      const int d = channel_difference(got, expected);
+      sum += d;
+      most = std::max(most, d);
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const int dark = static_cast<int>((expected >> shift) & 255) - static_cast<int>((got >> shift) & 255);
+        if (dark > darker) {
+          darker = dark;
+          worst = std::to_string(x) + "," + std::to_string(y) + " is " + hex(got) + ", wanted " + hex(expected);
+        }
+      }
+    }
+  }
+  const double mean = sum / (static_cast<double>(sw) * sh);
+  char figures[96];
+  std::snprintf(figures, sizeof figures, "mean difference %.2f, the largest %d, the most darker %d", mean, most,
+                darker);
+  check(darker <= 8 && most <= 24 && mean < 1.0,
+        "fitted " + narrow(name) + " over " + hex(kMargin) +
+            ": against the enlargement over the margin colour no pixel darker by more than 8, none off by more "
+            "than 24 (" +
+            figures + (worst.empty() ? "" : "; the darkest " + worst) + ")");
+}
 
-  // Fitted: through the list once more, the fitted pictures compared with ImageMagick's Catmull-Rom
-  // enlargement of the same picture over the margin colour. A picture resampled with the colour of its
-  // transparent pixels (black) showing through would differ by a hundred levels along its edges.
+// Fitted: through the list once more, the pictures of fitted.txt compared with their enlargement. A
+// picture resampled with the colour of its transparent pixels (black) showing through would differ
+// by a hundred levels along its edges. False when a change did not end quietly.
+bool fitted_pass(Run& r, const std::vector<std::wstring>& names) {
   click(r.dialog, control_id("Option5"));
   check(eventually([&] { return checked(r.dlg("Option5")); }), "fitting to the screen on");
   std::vector<std::wstring> fitted;
@@ -210,7 +236,7 @@ void formats_transparent(Run& r) {
   for (std::size_t k = 1; k <= names.size(); ++k) {
     const std::wstring& name = names[(1 + k) % names.size()];
     std::string why;
-    if (!check(quiet_change(r, why), "fitted " + narrow(name) + " ends quietly " + why)) return;
+    if (!check(quiet_change(r, why), "fitted " + narrow(name) + " ends quietly " + why)) return false;
     if (std::find(fitted.begin(), fitted.end(), name) == fitted.end()) continue;
     Ppm want;
     Bitmap b;
@@ -219,38 +245,23 @@ void formats_transparent(Run& r) {
                "the fitted " + narrow(name) + " and its expected picture have the screen's size"))
       continue;
     ++compared;
-    // Two cubic filters differ a little next to hard edges, where each cuts its overshoot; a fringe
-    // is darker than the picture over the margin colour by a large part of the margin colour.
-    int most = 0, darker = 0;
-    double sum = 0;
-    std::string worst;
-    for (int y = 0; y < sh; ++y) {
-      for (int x = 0; x < sw; ++x) {
-        const std::uint32_t got = b.pixel(x, y), expected = want.pixel(x, y);
-        const int d = channel_difference(got, expected);
-        sum += d;
-        most = std::max(most, d);
-        for (int shift = 0; shift <= 16; shift += 8) {
-          const int dark = static_cast<int>((expected >> shift) & 255) - static_cast<int>((got >> shift) & 255);
-          if (dark > darker) {
-            darker = dark;
-            worst = std::to_string(x) + "," + std::to_string(y) + " is " + hex(got) + ", wanted " + hex(expected);
-          }
-        }
-      }
-    }
-    const double mean = sum / (static_cast<double>(sw) * sh);
-    char figures[96];
-    std::snprintf(figures, sizeof figures, "mean difference %.2f, the largest %d, the most darker %d", mean, most,
-                  darker);
-    check(darker <= 8 && most <= 24 && mean < 1.0,
-          "fitted " + narrow(name) + " over " + hex(kMargin) +
-              ": against the enlargement over the margin colour no pixel darker by more than 8, none off by more "
-              "than 24 (" +
-              figures + (worst.empty() ? "" : "; the darkest " + worst) + ")");
+    compare_fitted(b, want, name);
   }
   check(compared == static_cast<int>(fitted.size()) && compared > 0,
         std::to_string(compared) + " transparent pictures compared fitted");
+  return true;
+}
+
+// Transparent PNG and WebP, lossless and lossy WebP, the first frame of an animated WebP and APNG, and
+// .PNG, .WEBP, .Webp and .jpeg names: at their own size, then the two transparent pictures fitted to
+// the screen, where resampling must not darken their edges.
+void formats_transparent(Run& r) {
+  const std::vector<std::wstring> names = pictures_in_order(r.program.folder);
+  if (!check(names.size() >= 10, std::to_string(names.size()) + " pictures")) return;
+  if (!start_first(r) || !r.open_dialog() || !choose(r, false)) return;
+  own_size_pass(r, names);
+  r.shot(L"formats_transparent_own_size.bmp");
+  if (!fitted_pass(r, names)) return;
   r.shot(L"formats_transparent_fitted.bmp");
   r.quit(false);
 }

@@ -38,31 +38,34 @@ std::string choices(Run& r) {
   return s;
 }
 
-void dialog_keys(Run& r) {
-  if (!start_first(r)) return;
-  check(eventually([&] { return tray_has_icon(r.pic); }), "the tray icon is there");
-  if (!r.open_dialog()) return;
-  {
-    // Wine's taskbar (20 pixels at 100 %) is lower than the dialog's bottom gap, so the rule alone
-    // keeps the dialog out of its band; what is seen here is only that it stays inside the work area.
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const RECT d = rect(r.dialog);
-    check(d.left >= work.left && d.top >= work.top && d.right <= work.right && d.bottom <= work.bottom,
-          "the dialog lies inside the work area (" + rect_text(d) + " in " + rect_text(work) + ")");
-  }
-  // Nothing here brings the dialog forward but the program itself, on the tray's click.
+// Random on, fit off, the timed change left off: a choice of each kind in each frame.
+const std::string kChosen = "Option2 Option4 Option6";
+
+// Wine's taskbar (20 pixels at 100 %) is lower than the dialog's bottom gap, so the rule alone keeps
+// the dialog out of its band; what is seen here is only that it stays inside the work area.
+void dialog_inside_the_work_area(Run& r) {
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const RECT d = rect(r.dialog);
+  check(d.left >= work.left && d.top >= work.top && d.right <= work.right && d.bottom <= work.bottom,
+        "the dialog lies inside the work area (" + rect_text(d) + " in " + rect_text(work) + ")");
+}
+
+// Nothing here brings the dialog forward but the program itself, on the tray's click.
+void dialog_in_front_from_the_tray(Run& r) {
   check(eventually([&] { return GetForegroundWindow() == r.dialog && focus_of(r.dialog) == r.dlg("Command1"); }),
         "opened from the tray, the dialog is in the foreground with 終了 focused");
+}
 
-  // Random on, fit off, the timed change left off: a choice of each kind in each frame.
+void choose_random_and_no_fit(Run& r) {
   click(r.dialog, control_id("Option4"));
   click(r.dialog, control_id("Option6"));
-  const std::string chosen = "Option2 Option4 Option6";
-  check(eventually([&] { return choices(r) == chosen; }), "random on, fit off (" + choices(r) + ")");
+  check(eventually([&] { return choices(r) == kChosen; }), "random on, fit off (" + choices(r) + ")");
+}
 
-  // Tab goes round every tab stop, reaching each frame at its selected button; twice round, then
-  // twice back with Shift+Tab.
+// Tab goes round every tab stop, reaching each frame at its selected button; twice round, then
+// twice back with Shift+Tab.
+void tab_goes_round(Run& r) {
   const std::vector<std::string> round = {"HScroll1", "Option2",  "Option4",  "Option6", "Command3",
                                           "Command4", "Command5", "Command2", "Command1"};
   bool tab_ok = true, back_ok = true;
@@ -73,10 +76,12 @@ void dialog_keys(Run& r) {
   const std::size_t n = round.size();
   for (std::size_t k = 1; k <= 2 * n && back_ok; ++k) back_ok = key_to(r, VK_TAB, true, round[n - 1 - k % n]);
   check(back_ok, "Shift+Tab goes round the other way");
-  check(choices(r) == chosen, "after Tab round every choice is as it was (" + choices(r) + ")");
+  check(choices(r) == kChosen, "after Tab round every choice is as it was (" + choices(r) + ")");
   check(text(r.dlg("Label3")) == "時間 --:--", "the timed change is still off (" + text(r.dlg("Label3")) + ")");
+}
 
-  // The arrow keys move within a frame and select, as a click does: the timed change on and off.
+// The arrow keys move within a frame and select, as a click does: the timed change on and off.
+void arrows_select_within_a_frame(Run& r) {
   if (key_to(r, VK_TAB, false, "HScroll1") && key_to(r, VK_TAB, false, "Option2")) {
     check(key_to(r, VK_RIGHT, false, "Option1") && eventually([&] { return checked(r.dlg("Option1")); }, 5000),
           "Right selects the timed change's on");
@@ -91,10 +96,12 @@ void dialog_keys(Run& r) {
     check(key_to(r, VK_RIGHT, false, "Option3") && key_to(r, VK_RIGHT, false, "Option4"),
           "the arrows go round the random change's pair");
   }
-  const bool kept = eventually([&] { return choices(r) == chosen; }, 5000);
+  const bool kept = eventually([&] { return choices(r) == kChosen; }, 5000);
   check(kept, "the choices are those made before the keys (" + choices(r) + ")");
+}
 
-  // The memo window opened from the tray takes the foreground too: the keys typed go into its text.
+// The memo window opened from the tray takes the foreground too: the keys typed go into its text.
+void memo_in_front_takes_the_keys(Run& r) {
   tray_notify(r.pic, WM_LBUTTONDBLCLK);
   const bool memo_front =
       eventually([&] { return GetForegroundWindow() == r.memo && focus_of(r.memo) == r.mem("Text1"); });
@@ -105,11 +112,27 @@ void dialog_keys(Run& r) {
     const bool typed = eventually([&] { return text(r.mem("Text1")) == "qw"; }, 5000);
     check(typed, "keys typed go into the memo (" + text(r.mem("Text1")) + ")");
   }
-  r.quit(false);
-  // Timed change off (field 3), random on (field 8: 0), fit off (field 9: 1) in the settings file.
+}
+
+// Timed change off (field 3), random on (field 8: 0), fit off (field 9: 1) in the settings file.
+void settings_hold_the_choices(Run& r) {
   const auto dat = read_file(r.data(L"zel_vazu.dat"));
   check(dat.size() == 40 && dat[12] == 0 && dat[32] == 0 && dat[36] == 1,
         "the settings file holds the choices as made (" + std::to_string(dat.size()) + " bytes)");
+}
+
+void dialog_keys(Run& r) {
+  if (!start_first(r)) return;
+  check(eventually([&] { return tray_has_icon(r.pic); }), "the tray icon is there");
+  if (!r.open_dialog()) return;
+  dialog_inside_the_work_area(r);
+  dialog_in_front_from_the_tray(r);
+  choose_random_and_no_fit(r);
+  tab_goes_round(r);
+  arrows_select_within_a_frame(r);
+  memo_in_front_takes_the_keys(r);
+  r.quit(false);
+  settings_hold_the_choices(r);
 }
 
 ScenarioRegistration reg_dialog_keys(L"dialog_keys", dialog_keys);

@@ -28,7 +28,9 @@ std::string mb(SIZE_T bytes) {
 // g_100mp_prog.jpg (12000x8400 progressive: 302 MB of coefficients, shown by the 64-bit exe, refused
 // from its header by the 32-bit one), h_300mb_file.jpg (a small JPEG followed by zeros to 300 MB:
 // read and shown by the 64-bit exe, refused by its size by the 32-bit one). After each change the process holds what it
-// held before the first large picture, within 4 MB: the canvas was made by the start's change.
+// held before the first large picture, within 4 MB: the canvas was made by the start's change. The
+// baseline JPEG, drawn as its rows are decoded, takes at its peak no more working set than the
+// canvas, its file and 16 MB beside them, whatever its 24 megapixels.
 void robust_memory(Run& r) {
   const std::vector<std::wstring> names = {L"a_green.bmp",      L"b_blue.gif",      L"c_huge_progressive.jpg",
                                            L"d_24mp_base.jpg",  L"e_24mp_prog.jpg", L"f_12mp.bmp",
@@ -79,6 +81,18 @@ void robust_memory(Run& r) {
       check(
           wrote && b.load(bmp) && b.width == GetSystemMetrics(SM_CXSCREEN) && b.height == GetSystemMetrics(SM_CYSCREEN),
           narrow(name) + " is shown: a bitmap of the screen's size is written");
+    }
+    if (name == L"d_24mp_base.jpg") {
+      // The peak is the process's own since it started; the start's was below it, so its rise over
+      // the working set before the change bounds what the change took.
+      WIN32_FILE_ATTRIBUTE_DATA file{};
+      GetFileAttributesExW((r.program.folder + L"\\" + name).c_str(), GetFileExInfoStandard, &file);
+      const SIZE_T canvas = SIZE_T(GetSystemMetrics(SM_CXSCREEN)) * GetSystemMetrics(SM_CYSCREEN) * 3;
+      const SIZE_T taken =
+          after.peak_working_set > before.working_set ? after.peak_working_set - before.working_set : 0;
+      check(taken <= canvas + file.nFileSizeLow + 16 * kMB,
+            narrow(name) + " took at its peak " + mb(taken) + " of working set, within the canvas (" + mb(canvas) +
+                "), its file (" + mb(file.nFileSizeLow) + ") and 16 MB");
     }
     check(after.private_memory() <= idle.private_memory() + 4 * kMB,
           "after " + narrow(name) + " the private memory is back within 4 MB of the idle figure (" +

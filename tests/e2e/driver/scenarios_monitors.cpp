@@ -108,26 +108,27 @@ void check_desk(const Bitmap& b, const std::vector<Monitor>& d, std::uint32_t co
   }
 }
 
-// `spans`: the version the layout set in the prefix, Windows 8 or later (spanned) or 7 (tiled).
-void several_monitors(Run& r, std::size_t count, bool spans) {
-  // Wine takes the X monitors into its display settings while its first programs start.
-  std::vector<Monitor> d;
+// Wine takes the X monitors into its display settings while its first programs start: the desk
+// once Windows sees the layout's monitors.
+bool monitors_seen(std::size_t count, std::vector<Monitor>& d) {
   const ULONGLONG t0 = GetTickCount64();
   eventually([&] { return (d = desk()).size() == count; }, 20000);
   note("desk: " + desk_text(d) + "after " + std::to_string(GetTickCount64() - t0) + " ms");
-  if (!check(d.size() == count,
-             "Windows sees " + std::to_string(count) + " monitors (" + std::to_string(d.size()) + ")"))
-    return;
-  if (!start_first(r)) return;
+  return check(d.size() == count,
+               "Windows sees " + std::to_string(count) + " monitors (" + std::to_string(d.size()) + ")");
+}
 
-  // The start shows the second picture, b_green.bmp, on every monitor.
+// The start shows the second picture, b_green.bmp, on every monitor, laid out as the version the
+// layout set shows it (`spans`: Windows 8 or later, spanned; 7, tiled), with its registry values and
+// the user's style kept. `span`: how the system shows it.
+bool start_shows_every_monitor(Run& r, const std::vector<Monitor>& d, bool spans, bool& span) {
   Bitmap b;
   const RECT box = bounds(d);
   const bool laid_out = bitmap_for(r, d, b, 30000);
   if (!check(laid_out, "the bitmap covers the desk's bounding box " + rect_text(box) + " (" + std::to_string(b.width) +
                            "x" + std::to_string(b.height) + ")"))
-    return;
-  const bool span = system_spans();
+    return false;
+  span = system_spans();
   check(span == spans,
         std::string("Wine reports ") + (spans ? "Windows 8 or later" : "Windows 7") + " as the layout set");
   check_desk(b, d, kGreen, span);
@@ -136,30 +137,51 @@ void several_monitors(Run& r, std::size_t count, bool spans) {
   check(read_registry_string(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"WallpaperStyle") == (span ? "22" : "0"),
         span ? "registry WallpaperStyle is \"22\": spanned" : "registry WallpaperStyle is \"0\"");
   check(stamp(r.data(L"zel_style.dat")).exists, "the user's wallpaper style kept in zel_style.dat");
+  return true;
+}
 
-  // The dialog stands on the primary monitor.
-  if (r.open_dialog()) {
-    const RECT w = rect(r.dialog);
-    check(w.left >= 0 && w.top >= 0 && w.right <= GetSystemMetrics(SM_CXSCREEN) &&
-              w.bottom <= GetSystemMetrics(SM_CYSCREEN),
-          "the dialog stands on the primary monitor " + rect_text(w));
-    click(r.dialog, control_id("Command2"));
-  }
+// The dialog stands on the primary monitor.
+void dialog_on_the_primary(Run& r) {
+  if (!r.open_dialog()) return;
+  const RECT w = rect(r.dialog);
+  check(w.left >= 0 && w.top >= 0 && w.right <= GetSystemMetrics(SM_CXSCREEN) &&
+            w.bottom <= GetSystemMetrics(SM_CYSCREEN),
+        "the dialog stands on the primary monitor " + rect_text(w));
+  click(r.dialog, control_id("Command2"));
+}
 
-  // A display change made through Windows: the primary to 1600x1200. The picture is composed
-  // again for the new desk, the same picture (no move in the order), the settings file untouched.
-  const Stamp settings = stamp(r.data(L"zel_vazu.dat"));
-  const Usage before = memory_usage(r.program.pi.hProcess);
+// A display change made through Windows: the primary to 1600x1200.
+bool primary_to_1600x1200() {
   DEVMODEW mode{};
   mode.dmSize = sizeof mode;
   mode.dmPelsWidth = 1600;
   mode.dmPelsHeight = 1200;
   mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
-  const ULONGLONG t1 = GetTickCount64();
   const LONG changed = ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr);
-  if (!check(changed == DISP_CHANGE_SUCCESSFUL,
-             "the primary monitor goes to 1600x1200 (" + std::to_string(changed) + ")"))
-    return;
+  return check(changed == DISP_CHANGE_SUCCESSFUL,
+               "the primary monitor goes to 1600x1200 (" + std::to_string(changed) + ")");
+}
+
+// What the composition took is given back once it has ended, its canvas included: the bitmap is on
+// the disk before the change has set it and let go of the canvas.
+void composition_memory_given_back(const Run& r, const Usage& before, const std::vector<Monitor>& after) {
+  Usage now{};
+  const bool given_back = eventually([&] {
+    now = memory_usage(r.program.pi.hProcess);
+    return now.private_memory() <= before.private_memory() + 8 * 1024 * 1024;
+  });
+  check(given_back, "after the composition the private memory comes back within 8 MB of the figure before (" +
+                        mb(before.private_memory()) + " -> " + mb(now.private_memory()) + ", the canvas " +
+                        mb(canvas_bytes(after)) + ")");
+}
+
+// The display change: the picture is composed again for the new desk, the same picture (no move in
+// the order), the settings file untouched. False when the display could not be changed.
+bool display_change_composes_again(Run& r, bool span) {
+  const Stamp settings = stamp(r.data(L"zel_vazu.dat"));
+  const Usage before = memory_usage(r.program.pi.hProcess);
+  const ULONGLONG t1 = GetTickCount64();
+  if (!primary_to_1600x1200()) return false;
   const std::vector<Monitor> after = desk();
   note("desk after the change: " + desk_text(after));
   Bitmap c;
@@ -169,19 +191,19 @@ void several_monitors(Run& r, std::size_t count, bool spans) {
                         std::to_string(c.height) + ")");
   if (recomposed) {
     check_desk(c, after, kGreen, span);
-    // What the composition took is given back once it has ended, its canvas included: the bitmap is on the disk before
-    // the change has set it and let go of the canvas.
-    Usage now{};
-    const bool given_back = eventually([&] {
-      now = memory_usage(r.program.pi.hProcess);
-      return now.private_memory() <= before.private_memory() + 8 * 1024 * 1024;
-    });
-    check(given_back, "after the composition the private memory comes back within 8 MB of the figure before (" +
-                          mb(before.private_memory()) + " -> " + mb(now.private_memory()) + ", the canvas " +
-                          mb(canvas_bytes(after)) + ")");
+    composition_memory_given_back(r, before, after);
   }
   check(stamp(r.data(L"zel_vazu.dat")) == settings, "the settings file was not written for the display change");
+  return true;
+}
 
+void several_monitors(Run& r, std::size_t count, bool spans) {
+  std::vector<Monitor> d;
+  if (!monitors_seen(count, d) || !start_first(r)) return;
+  bool span = false;
+  if (!start_shows_every_monitor(r, d, spans, span)) return;
+  dialog_on_the_primary(r);
+  if (!display_change_composes_again(r, span)) return;
   r.quit(false);
 }
 

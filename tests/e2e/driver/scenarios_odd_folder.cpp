@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <span>
 
 #include "run.h"
 
@@ -104,37 +105,28 @@ double timed_change(Run& r) {
 
 constexpr std::uint32_t kCyan = rgb(0, 255, 255), kMagenta = rgb(255, 0, 255), kYellow = rgb(255, 255, 0);
 
-// The program folder "C:\사진 😀" (Korean and an emoji, outside code page 932), holding
-// (tests/e2e/layouts/odd_folder.sh):
-//   a_red.bmp                   a picture
-//   b_empty.jpg                 zero bytes
-//   c_folder.jpg\               a folder of a picture's name, a picture inside
-//   d_gone.bmp                  deleted by the driver while it holds it open
-//   e_held.gif                  held open by the driver without sharing
-//   f_link.bmp                  a symbolic link to a picture outside the folder
-//   g_dirlink.bmp               a symbolic link to a folder
-//   h_dangling.bmp              a symbolic link to nothing (its picture deleted)
-//   i_shortcut.lnk, j_red.bmp.lnk   shortcuts to a_red.bmp
-//   k_사진.jpg, l_😀.bmp        pictures named outside code page 932
-// The list: a_red, b_empty, d_gone, e_held, f_link, (h_dangling where the system lists it), k_사진, l_😀.
-void odd_folder(Run& r) {
-  const std::wstring& folder = r.program.folder;
-  const auto before = entries(folder);
-  if (!start_first(r)) return;
-  // The start's change goes to position 1, the empty file: nothing to show, and no message but the
-  // first start's.
+// The start's change goes to position 1, the empty file: nothing to show, and no message but the
+// first start's.
+bool start_passes_over_the_empty_file(Run& r) {
+  if (!start_first(r)) return false;
   check(!find_message_box(r.pid()) && !stamp(r.data(L"zel_vazu.bmp")).exists,
         "the start's change to b_empty.jpg (zero bytes) is passed over quietly: no bitmap, no message");
-  if (!r.open_dialog()) return;
+  return true;
+}
 
-  Hold held, deleted;
+// Another program holds e_held.gif open without sharing and deletes d_gone.bmp while it holds it.
+bool hold_two_pictures(const std::wstring& folder, Hold& held, Hold& deleted) {
   if (!check(hold_unshared(held, folder + L"\\e_held.gif"), "the driver holds e_held.gif open without sharing") ||
       !check(delete_while_held(deleted, folder + L"\\d_gone.bmp"),
              "the driver deletes d_gone.bmp while it holds it open"))
-    return;
+    return false;
   note(std::string("d_gone.bmp after its deletion: ") +
        (file_exists(folder + L"\\d_gone.bmp") ? "still listed" : "no longer listed"));
+  return true;
+}
 
+// What each change-now from position 2 on reaches, once round the list.
+std::vector<Row> rows_once_round(const std::wstring& folder) {
   // A symbolic link to nothing: Windows lists it (a reparse point that does not open); Wine lists
   // no such link. Either way the list is what the system lists, and nothing shows.
   const bool dangling_listed =
@@ -155,24 +147,36 @@ void odd_folder(Run& r) {
                    "the list wraps: c_folder.jpg, a folder, and g_dirlink.bmp, a link to one, are not in it"},
                   {L"b_empty.jpg", 1, Outcome::Skipped, 0, "zero bytes"},
               });
+  return rows;
+}
+
+// One change-now to each row's entry in turn, as far as each goes as it should.
+bool change_to_each(Run& r, std::span<const Row> rows) {
   for (const Row& row : rows) {
-    if (!change_to(r, row)) return;
+    if (!change_to(r, row)) return false;
   }
-  // Let go: the deleted picture is gone from the list, and the held one shows at the next change.
+  return true;
+}
+
+// Let go: the deleted picture is gone from the list, and the held one shows at the next change.
+bool let_go(Run& r, Hold& held, Hold& deleted) {
   held.release();
   deleted.release();
-  check(!file_exists(folder + L"\\d_gone.bmp"), "d_gone.bmp is gone once the driver lets it go");
-  if (!change_to(r, {L"e_held.gif", 2, Outcome::Shown, kYellow, "let go by the other program"})) return;
+  check(!file_exists(r.program.folder + L"\\d_gone.bmp"), "d_gone.bmp is gone once the driver lets it go");
+  return change_to(r, {L"e_held.gif", 2, Outcome::Shown, kYellow, "let go by the other program"});
+}
 
-  const std::string bmp_path = narrow(folder) + "\\zel\\zel_vazu.bmp";
+void wallpaper_value_in_the_odd_folder(const Run& r) {
+  const std::string bmp_path = narrow(r.program.folder) + "\\zel\\zel_vazu.bmp";
   const std::string wallpaper = read_registry_string(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"Wallpaper");
   check(wallpaper == bmp_path,
         "registry Wallpaper is the bitmap in the folder outside code page 932 (" + wallpaper + ")");
-  r.quit(false);
+}
 
-  // The program's files are there and whole, and every file of the folder is as it was but the one
-  // the driver deleted.
-  auto after = entries(folder);
+// The program's files are there and whole, and every file of the folder is as it was but the one
+// the driver deleted.
+void files_kept(const Run& r, const std::vector<std::pair<std::wstring, long long>>& before) {
+  auto after = entries(r.program.folder);
   auto want = before;
   std::erase_if(want, [](const auto& e) { return e.first == L"d_gone.bmp"; });
   std::erase_if(after, [](const auto& e) { return e.first == L"zel"; });
@@ -183,8 +187,10 @@ void odd_folder(Run& r) {
   Bitmap b;
   check(b.load(r.data(L"zel_vazu.bmp")), "the bitmap is whole");
   check(file_exists(r.data(L"zeltxt.dat")), "the memo file is there");
+}
 
-  // The next start reads them: no message, the next picture in order shown.
+// The next start reads them: no message, the next picture in order shown.
+void next_start_goes_on(Run& r) {
   r.program.close_handles();
   if (!r.start() || !r.find_windows()) return;
   const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
@@ -193,6 +199,32 @@ void odd_folder(Run& r) {
   const double ms = timed_change(r);
   note("a change-now in this folder of 8 entries: " + std::to_string(ms) + " ms");
   r.quit(false);
+}
+
+// The program folder "C:\사진 😀" (Korean and an emoji, outside code page 932), holding
+// (tests/e2e/layouts/odd_folder.sh):
+//   a_red.bmp                   a picture
+//   b_empty.jpg                 zero bytes
+//   c_folder.jpg\               a folder of a picture's name, a picture inside
+//   d_gone.bmp                  deleted by the driver while it holds it open
+//   e_held.gif                  held open by the driver without sharing
+//   f_link.bmp                  a symbolic link to a picture outside the folder
+//   g_dirlink.bmp               a symbolic link to a folder
+//   h_dangling.bmp              a symbolic link to nothing (its picture deleted)
+//   i_shortcut.lnk, j_red.bmp.lnk   shortcuts to a_red.bmp
+//   k_사진.jpg, l_😀.bmp        pictures named outside code page 932
+// The list: a_red, b_empty, d_gone, e_held, f_link, (h_dangling where the system lists it), k_사진, l_😀.
+void odd_folder(Run& r) {
+  const auto before = entries(r.program.folder);
+  if (!start_passes_over_the_empty_file(r) || !r.open_dialog()) return;
+  Hold held, deleted;
+  if (!hold_two_pictures(r.program.folder, held, deleted)) return;
+  if (!change_to_each(r, rows_once_round(r.program.folder))) return;
+  if (!let_go(r, held, deleted)) return;
+  wallpaper_value_in_the_odd_folder(r);
+  r.quit(false);
+  files_kept(r, before);
+  next_start_goes_on(r);
 }
 
 ScenarioRegistration reg_odd(L"odd_folder", odd_folder);
@@ -214,9 +246,7 @@ void odd_folder_10000(Run& r) {
       {L"p00000.bmp", 0, Outcome::Shown, kRed, "the order wraps"},
       {L"p00001.bmp", 1, Outcome::Shown, kBlue, "the next"},
   };
-  for (const Row& row : rows) {
-    if (!change_to(r, row)) return;
-  }
+  if (!change_to_each(r, rows)) return;
   double total = 0;
   constexpr int kTimed = 10;
   for (int k = 0; k < kTimed; ++k) total += timed_change(r);

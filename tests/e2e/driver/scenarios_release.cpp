@@ -81,19 +81,18 @@ void release(Run& r) {
   check(file_exists(r.data(L"zeltxt.dat")), "the memo file is written");
 }
 
-// The pictures of the user guide, at the display scale the layout set. The program folder holds
-// one portrait picture; the margin colour is chosen in the colour dialog; the timed change is on.
-void guide_pictures(Run& r) {
-  // The driver sees the screen in pixels, as the program does.
-  SetProcessDPIAware();
-  if (!r.start()) return;
+// The first start, its first message box pictured; the dialog opened.
+bool start_with_the_first_message(Run& r) {
+  if (!r.start()) return false;
   HWND box = nullptr;
   if (check(eventually([&] { return (box = find_message_box(r.pid())) != nullptr; }), "the first message box"))
     window_shot(r, box, L"first_start.bmp");
-  if (!answer_first_start(r, false)) return;
+  if (!answer_first_start(r, false)) return false;
   check(eventually([&] { return file_exists(r.data(L"zel_vazu.bmp")); }), "the start changed the wallpaper");
-  if (!r.open_dialog()) return;
+  return r.open_dialog();
+}
 
+void choose_the_margin_colour(Run& r) {
   // A margin colour, chosen in the colour dialog: a deep blue-green.
   const std::uint32_t blue_green = rgb(40, 84, 96);
   if (ColourDialog colours; colours.open(r)) {
@@ -104,17 +103,22 @@ void guide_pictures(Run& r) {
   check(change_now(r), "change-now");
   const int sh = GetSystemMetrics(SM_CYSCREEN);
   expect_bitmap_colour(r, 4, sh / 2, blue_green, "the margin has the chosen colour");
+}
 
+void timed_change_every_30_minutes(Run& r) {
   // The timed change on, every 30 minutes.
   click(r.dialog, control_id("Option1"));
   scroll_to(r.dialog, control_id("HScroll1"), 30);
   check(eventually([&] { return text(r.dlg("Label2")) == "壁紙チェンジまであと30分"; }),
         "the countdown shows 30 minutes (" + text(r.dlg("Label2")) + ")");
+}
+
+bool dialog_picture(Run& r) {
   // Opened again for its picture: Wine's desktop paints the new wallpaper over the open dialog, and
   // at 200 % a repaint asked from here does not bring back its frame and background.
   click(r.dialog, control_id("Command2"));
   check(eventually([&] { return !visible(r.dialog); }), "閉じる hides the dialog");
-  if (!r.open_dialog()) return;
+  if (!r.open_dialog()) return false;
   window_shot(r, r.dialog, L"dialog.bmp");
   // Where each control stands in the dialog's picture, for the guide's numbered marks.
   const RECT frame = rect(r.dialog);
@@ -125,7 +129,10 @@ void guide_pictures(Run& r) {
          std::to_string(c.top - frame.top) + " " + std::to_string(c.right - frame.left) + " " +
          std::to_string(c.bottom - frame.top));
   }
+  return true;
+}
 
+void desktop_pictures(Run& r) {
   // The desktop: the fitted picture with its margins, the tray icon in the taskbar.
   click(r.dialog, control_id("Command2"));
   check(eventually([&] { return !visible(r.dialog); }), "閉じる hides the dialog");
@@ -140,9 +147,11 @@ void guide_pictures(Run& r) {
   } else {
     whole_screen_shot(r, L"desktop.bmp");
   }
+}
 
+bool desktop_picture_without_fit(Run& r) {
   // The same picture with Just fit off: at its own size in the middle, cut where the screen ends.
-  if (!r.open_dialog()) return;
+  if (!r.open_dialog()) return false;
   click(r.dialog, control_id("Option6"));
   check(eventually([&] { return SendMessageW(r.dlg("Option6"), BM_GETCHECK, 0, 0) == BST_CHECKED; }), "fit off");
   const Stamp fitted = stamp(r.data(L"zel_vazu.bmp"));
@@ -152,7 +161,10 @@ void guide_pictures(Run& r) {
   check(eventually([&] { return !visible(r.dialog); }), "閉じる hides the dialog");
   repaint_desktop();
   whole_screen_shot(r, L"desktop_nofit.bmp");
+  return true;
+}
 
+void memo_picture(Run& r) {
   // The memo window, opened from the tray, with a few lines and a date stamp.
   tray_notify(r.pic, WM_LBUTTONDBLCLK);
   if (check(eventually([&] { return visible(r.memo); }), "a left double-click opens the memo window")) {
@@ -167,14 +179,32 @@ void guide_pictures(Run& r) {
     click(r.memo, control_id("Command1"));
     check(eventually([&] { return !visible(r.memo); }), "閉じる hides the memo window");
   }
+}
 
+void quit_picture(Run& r) {
   // The question before quitting.
   if (!r.open_dialog()) return;
   click(r.dialog, control_id("Command1"));
+  HWND box = nullptr;
   if (check(eventually([&] { return (box = find_message_box(r.pid())) != nullptr; }), "the quit confirmation"))
     window_shot(r, box, L"quit.bmp");
   expect_message_box(r.pid(), kQuit, true, true, IDOK);
   check(r.program.wait_exit() == 0, "the program ends");
+}
+
+// The pictures of the user guide, at the display scale the layout set. The program folder holds
+// one portrait picture; the margin colour is chosen in the colour dialog; the timed change is on.
+void guide_pictures(Run& r) {
+  // The driver sees the screen in pixels, as the program does.
+  SetProcessDPIAware();
+  if (!start_with_the_first_message(r)) return;
+  choose_the_margin_colour(r);
+  timed_change_every_30_minutes(r);
+  if (!dialog_picture(r)) return;
+  desktop_pictures(r);
+  if (!desktop_picture_without_fit(r)) return;
+  memo_picture(r);
+  quit_picture(r);
 }
 
 // The guide's desk of two monitors: the bitmap the program wrote for it, kept for the guide to show

@@ -39,83 +39,118 @@ bool all_one_colour(const Bitmap& b, std::uint32_t want, std::string& seen) {
 
 // ---------------------------------------------------------------------------------------------
 
-// Change-now through every picture of the folder named outside code page 932 and once more to the
-// good one: only the pictures that show write the bitmap, each alike every time. The wallpaper's
-// registry value afterwards; false when the program could not be run.
-bool through_every_picture(Run& r, std::string& wallpaper) {
-  const std::vector<std::wstring> names = pictures_in_order(r.program.folder);
-  const std::wstring good = listed_as(names, L"-写真🌸.bmp");
-  const std::wstring grey = listed_as(names, L"-made-gif-no-colour-table.gif");
-  std::map<std::wstring, std::uint32_t> shows = {{good, kGreen}, {grey, 0x808080}};
-  for (const wchar_t* tail : {L"-photo.JPEG", L"-photo.jfif", L"-photo.Jpe"}) shows[listed_as(names, tail)] = kGreen;
-  const auto at = std::find(names.begin(), names.end(), good);
-  if (!check(names.size() > 10 && shows.size() == 5 && !shows.count(L""),
-             "the folder holds the hostile pictures, " + narrow(good) + ", " + narrow(grey) +
-                 " and the JPEGs of other names (" + std::to_string(names.size()) + " pictures)"))
+// The folder's list, and the pictures in it that show with the colour each shows.
+struct Shown {
+  std::vector<std::wstring> names;
+  std::wstring good, grey;
+  std::map<std::wstring, std::uint32_t> shows;
+  std::size_t good_at = 0;
+};
+
+bool pictures_that_show(const Run& r, Shown& f) {
+  f.names = pictures_in_order(r.program.folder);
+  f.good = listed_as(f.names, L"-写真🌸.bmp");
+  f.grey = listed_as(f.names, L"-made-gif-no-colour-table.gif");
+  f.shows = {{f.good, kGreen}, {f.grey, 0x808080}};
+  for (const wchar_t* tail : {L"-photo.JPEG", L"-photo.jfif", L"-photo.Jpe"})
+    f.shows[listed_as(f.names, tail)] = kGreen;
+  const auto at = std::find(f.names.begin(), f.names.end(), f.good);
+  if (!check(f.names.size() > 10 && f.shows.size() == 5 && !f.shows.count(L""),
+             "the folder holds the hostile pictures, " + narrow(f.good) + ", " + narrow(f.grey) +
+                 " and the JPEGs of other names (" + std::to_string(f.names.size()) + " pictures)"))
     return false;
-  const std::size_t n = names.size();
-  const std::size_t good_at = static_cast<std::size_t>(at - names.begin());
+  f.good_at = static_cast<std::size_t>(at - f.names.begin());
+  return true;
+}
 
-  if (!start_first(r)) return false;
-  const std::wstring bmp = r.data(L"zel_vazu.bmp");
-  const std::string bmp_path = narrow(bmp);
-  // The start changes once, to position 1; from there change-now goes through the whole list and
-  // once more to the good picture, wherever it was.
-  const std::size_t clicks = n + (good_at + n - 1) % n;
-  if (!r.open_dialog()) return false;
-
-  Stamp before = stamp(bmp);
-  if (shows.count(names[1])) check(before.exists, "the start showed " + narrow(names[1]));
-  std::map<std::wstring, std::vector<std::uint8_t>> shown;  // each picture's bitmap, the first time it is written
+// The changes of one pass: each picture's bitmap the first time it is written, and how many times
+// each was written.
+struct Pass {
+  Stamp before;
+  std::map<std::wstring, std::vector<std::uint8_t>> shown;
   std::map<std::wstring, int> writes;
+};
+
+// Change k, to `name`: false, with a note of what was wrong, when it went otherwise than the picture
+// should; `stuck` when the program can take no more.
+bool one_change(Run& r, const Shown& f, std::size_t k, const std::wstring& name, Pass& pass, bool& stuck) {
+  const std::wstring bmp = r.data(L"zel_vazu.bmp");
+  const auto colour = f.shows.find(name);
+  const bool handled = change_now(r);
+  const bool alive = r.program.running();
+  const HWND box = find_message_box(r.pid());
+  const Stamp now = stamp(bmp);
+  const bool wrote = !(now == pass.before);
+  pass.before = now;
+  std::string why;
+  if (!handled || !alive || box) {
+    why = !alive ? "the program ended" : box ? "a message box opened" : "the click was not handled";
+    stuck = true;
+  } else if (wrote != (colour != f.shows.end())) {
+    why = wrote ? "the bitmap was written" : "the bitmap was not written";
+  } else if (wrote) {
+    ++pass.writes[name];
+    Bitmap b;
+    std::string seen;
+    if (!b.load(bmp) || !all_one_colour(b, colour->second, seen)) {
+      why = "the bitmap is not all " + hex(colour->second) + " (" + seen + ")";
+    } else if (!pass.shown.count(name)) {
+      pass.shown[name] = b.bytes;
+    } else if (b.bytes != pass.shown[name]) {
+      why = "the bitmap differs from the picture's first one";
+    }
+  }
+  if (!why.empty()) {
+    note("change " + std::to_string(k) + ", " + narrow(name) + ": " + why);
+    if (box) expect_message_box(r.pid(), read_message_box(box).text, false, false, IDOK);
+  }
+  return why.empty();
+}
+
+// The start changes once, to position 1; from there change-now goes through the whole list and once
+// more to the good picture, wherever it was. How many times each picture was written.
+std::map<std::wstring, int> change_through_the_list(Run& r, const Shown& f) {
+  const std::size_t n = f.names.size();
+  const std::size_t clicks = n + (f.good_at + n - 1) % n;
+  Pass pass;
+  pass.before = stamp(r.data(L"zel_vazu.bmp"));
+  if (f.shows.count(f.names[1])) check(pass.before.exists, "the start showed " + narrow(f.names[1]));
   bool steady = true, stuck = false;
   for (std::size_t k = 1; k <= clicks && !stuck; ++k) {
-    const std::wstring& name = names[(1 + k) % n];
-    const auto colour = shows.find(name);
-    const bool handled = change_now(r);
-    const bool alive = r.program.running();
-    const HWND box = find_message_box(r.pid());
-    const Stamp now = stamp(bmp);
-    const bool wrote = !(now == before);
-    before = now;
-    std::string why;
-    if (!handled || !alive || box) {
-      why = !alive ? "the program ended" : box ? "a message box opened" : "the click was not handled";
-      stuck = true;
-    } else if (wrote != (colour != shows.end())) {
-      why = wrote ? "the bitmap was written" : "the bitmap was not written";
-    } else if (wrote) {
-      ++writes[name];
-      Bitmap b;
-      std::string seen;
-      if (!b.load(bmp) || !all_one_colour(b, colour->second, seen)) {
-        why = "the bitmap is not all " + hex(colour->second) + " (" + seen + ")";
-      } else if (!shown.count(name)) {
-        shown[name] = b.bytes;
-      } else if (b.bytes != shown[name]) {
-        why = "the bitmap differs from the picture's first one";
-      }
-    }
-    if (!why.empty()) {
-      note("change " + std::to_string(k) + ", " + narrow(name) + ": " + why);
-      steady = false;
-      if (box) expect_message_box(r.pid(), read_message_box(box).text, false, false, IDOK);
-    }
+    steady &= one_change(r, f, k, f.names[(1 + k) % n], pass, stuck);
   }
   check(steady, "change-now " + std::to_string(clicks) +
                     " times through every picture: the program runs on without a message, and only the pictures "
                     "that show write the bitmap");
-  check(writes[good] >= 1, "the good picture was shown " + std::to_string(writes[good]) + " times");
-  check(writes[grey] >= 1, "the GIF without any colour table was shown in grey " + std::to_string(writes[grey]) +
-                               " times, and the program went on");
-  for (const auto& [name, colour] : shows) {
+  return pass.writes;
+}
+
+void each_shown(const Shown& f, std::map<std::wstring, int>& writes) {
+  check(writes[f.good] >= 1, "the good picture was shown " + std::to_string(writes[f.good]) + " times");
+  check(writes[f.grey] >= 1, "the GIF without any colour table was shown in grey " + std::to_string(writes[f.grey]) +
+                                 " times, and the program went on");
+  for (const auto& [name, colour] : f.shows) {
     check(writes[name] >= 1, narrow(name) + " was shown " + std::to_string(writes[name]) + " times");
   }
-  // The folder name cannot be spelled in code page 932: only the wide call keeps it.
+}
+
+// The folder name cannot be spelled in code page 932: only the wide call keeps it.
+void wallpaper_values(const Run& r, std::string& wallpaper) {
   wallpaper = desktop_value(L"Wallpaper");
-  check(wallpaper == bmp_path,
+  check(wallpaper == narrow(r.data(L"zel_vazu.bmp")),
         "registry Wallpaper is the bitmap in the folder named outside code page 932 (" + wallpaper + ")");
   check(desktop_value(L"TileWallpaper") == "0", "registry TileWallpaper is \"0\"");
+}
+
+// Change-now through every picture of the folder named outside code page 932 and once more to the
+// good one: only the pictures that show write the bitmap, each alike every time. The wallpaper's
+// registry value afterwards; false when the program could not be run.
+bool through_every_picture(Run& r, std::string& wallpaper) {
+  Shown f;
+  if (!pictures_that_show(r, f) || !start_first(r) || !r.open_dialog()) return false;
+  std::map<std::wstring, int> writes = change_through_the_list(r, f);
+  each_shown(f, writes);
+  wallpaper_values(r, wallpaper);
   r.shot(L"robust_pictures.bmp");
   r.quit(false);
   return true;

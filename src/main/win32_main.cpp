@@ -1,4 +1,4 @@
-// zel_vazu.exe: the program on the Win32 backend.
+// zel_vazu.exe: the program over the Win32 backend.
 #include "core/zel_vazu.h"
 #include "platform/win32/win32_platform.h"
 
