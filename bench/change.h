@@ -23,8 +23,8 @@ enum class Sync { Fsync, NoFsync };
 class Changer {
  public:
   // False when the picture cannot be read or decoded or the bitmap cannot be written. With `times`,
-  // the decode is timed apart through a wrapper of the picture (its decode(); a decode and a
-  // resample that overlap are timed as decode), and the draw's remainder is the resample.
+  // the decode is timed apart through a wrapper of the picture (its decode() and decode_rows(); a
+  // decode and a resample that overlap are timed as decode), and the draw's remainder is the resample.
   bool change(const std::string& picture, const std::string& bitmap, int screen_w, int screen_h, bool fit,
               Sync sync = Sync::Fsync, StageTimes* times = nullptr);
 
