@@ -98,14 +98,25 @@ def eighths(pw, ph, want_w, want_h):
     return 8
 
 def run(cmds):
-    """Runs the commands one after the other: wall seconds, peak resident MB of the largest."""
-    t0 = time.perf_counter(); peak = 0
+    """Runs the commands one after the other: wall seconds."""
+    t0 = time.perf_counter()
     for cmd in cmds:
         pid = os.posix_spawn(cmd[0], cmd, os.environ)
-        _, status, ru = os.wait4(pid, 0)
+        _, status = os.waitpid(pid, 0)
         if status != 0: raise SystemExit("failed: " + " ".join(cmd))
-        peak = max(peak, ru.ru_maxrss)
-    return time.perf_counter() - t0, peak / 1024
+    return time.perf_counter() - t0
+
+def peak_mb(cmds):
+    """The peak resident set (MB) of the largest of the commands, each run once more under GNU time
+    (-f %M). Not wait4's figure for a process started from here: posix_spawn's child shares this
+    script's memory until its exec (vfork), and the maximum resident set the kernel keeps for it
+    starts from the script's own peak."""
+    peak, out = 0, os.path.join(work, "time.txt")
+    for cmd in cmds:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out, *cmd], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        peak = max(peak, int(open(out).read().split()[-1]))
+    return peak / 1024
 
 def psnr(out, ref, x, y, w, h):
     r = subprocess.run([COMPARE, "-metric", "PSNR", f"{out}[{w}x{h}+{x}+{y}]", ref, "null:"],
@@ -167,8 +178,12 @@ for name, W, H in cases:
     times = {t: [] for t in order}; mem = {t: [] for t in order}
     for r in range(rounds + 1):
         for t in order[r % len(order):] + order[:r % len(order)]:  # alternate who goes first
-            s, m = run_exe(name, f"{name} → {W}×{H}") if t == EXE else run(tools[t])
-            if r > 0: times[t].append(s); mem[t].append(m)
+            s, m = run_exe(name, f"{name} → {W}×{H}") if t == EXE else (run(tools[t]), None)
+            if r > 0:
+                times[t].append(s)
+                if m is not None: mem[t].append(m)
+    for t in order:
+        if t != EXE: mem[t].append(peak_mb(tools[t]))
     ref = os.path.join(work, "ref.bmp")
     ref_src = src
     if name.endswith(".avif"):

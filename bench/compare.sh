@@ -8,7 +8,7 @@
 # the peers told to convert it too. The change's time over its floor's is printed and checked.
 # Whole processes, alternating
 # between the tools, 1 warm-up + 9 rounds, medians; peak memory is the process's maximum resident
-# set (what /usr/bin/time -f %M reports, read here from wait4), and for a sequential picture's
+# set (GNU time's -f %M, from one more run of each after the rounds), and for a sequential picture's
 # change it is checked against the canvas + 16 MB. PSNR is measured on the picture area against
 # ImageMagick's Lanczos resize of the whole picture.
 #
