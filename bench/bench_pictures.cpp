@@ -304,6 +304,19 @@ std::vector<BenchPicture> bench_pictures(bool small) {
           {"4k.jxl", 3840, 2160, Format::Jxl}};
 }
 
+bool ensure_srgb_profile(const std::string& folder) {
+  const std::string path = folder + "/srgb.icc";
+  if (exists(path)) return true;
+  ::mkdir(folder.c_str(), 0755);
+  cmsHPROFILE p = cmsCreate_sRGBProfile();
+  cmsUInt32Number n = 0;
+  bool ok = p && cmsSaveProfileToMem(p, nullptr, &n);
+  std::vector<std::uint8_t> icc(n);
+  ok = ok && cmsSaveProfileToMem(p, icc.data(), &n) && write_file(path, icc.data(), n);
+  if (p) cmsCloseProfile(p);
+  return ok;
+}
+
 bool ensure_pictures(const std::string& folder, const std::vector<BenchPicture>& pictures) {
   ::mkdir(folder.c_str(), 0755);
   for (const BenchPicture& p : pictures) {

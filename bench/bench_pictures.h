@@ -24,6 +24,10 @@ std::vector<BenchPicture> bench_pictures(bool small);
 // Writes the pictures missing from folder (made if needed). False when one cannot be written.
 bool ensure_pictures(const std::string& folder, const std::vector<BenchPicture>& pictures);
 
+// Writes folder/srgb.icc, Little CMS's sRGB profile, unless it is there: the profile the peers are
+// told to convert a tagged picture to. False when it cannot be written.
+bool ensure_srgb_profile(const std::string& folder);
+
 // Top-down RGB pixels of the test content.
 std::vector<std::uint8_t> plasma_rgb(int width, int height, std::uint32_t seed);
 

@@ -3,20 +3,25 @@
 # BMP) by zel_change_once against GraphicsMagick, ImageMagick and libvips doing the same job, and
 # djpeg decoding at the n/8 scale the program picks (the floor), and for WebP libwebp's dwebp
 # decoding and resizing in one go (its -resize), for AVIF and JPEG XL libavif's avifdec and libjxl's
-# djxl decoding alone (the floors).
+# djxl decoding alone (the floors), for PNG and WebP libspng's and libwebp's full decode alone
+# (zel_decode_alone, the floors); and a Display P3 JPEG, which the program converts to sRGB, against
+# the peers told to convert it too. The change's time over its floor's is printed and checked.
 # Whole processes, alternating
 # between the tools, 1 warm-up + 9 rounds, medians; peak memory is the process's maximum resident
-# set (what /usr/bin/time -f %M reports, read here from wait4). PSNR is measured on the picture area
-# against ImageMagick's Lanczos resize of the whole picture.
+# set (GNU time's -f %M, from one more run of each after the rounds), and for a sequential picture's
+# change it is checked against the canvas + 16 MB. PSNR is measured on the picture area against
+# ImageMagick's Lanczos resize of the whole picture.
 #
 # Last, the change onto a desk of two monitors against onto the larger alone (zel_bench's desk rows).
 #
 # The shipped program joins the 1920x1080 jobs in the same rounds: zel_vazu.exe (64-bit, build/windows)
 # runs under Wine in a 1920x1080 virtual desktop, and tests/e2e/driver times change-now from the
 # click to the bitmap replaced, the picture the only one in the program's folder. Its memory is its
-# working set (resident) after the change, beside the figure idle before its first change.
+# working set (resident) after the change, beside the figure idle before its first change, and its
+# peak working set during the change (Linux's peak resident set of its process, set back before each
+# change).
 #
-#   bench/compare.sh [BUILD_DIR]      (default build/bench; zel_change_once and zel_bench_gen built)
+#   bench/compare.sh [BUILD_DIR]      (default build/bench; zel_change_once, zel_decode_alone and zel_bench_gen built)
 #   ZEL_EXE_BUILD=DIR                 the exe's build folder (default build/windows; "none" leaves it out)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -49,7 +54,7 @@ if [ "$exe_build" != none ]; then
   mkdir -p "$WINEPREFIX/drive_c/bench/app" "$WINEPREFIX/drive_c/bench/store"
   cp "$exe_build/zel_vazu.exe" "$WINEPREFIX/drive_c/bench/app/"
   cp "$exe_build/e2e_driver.exe" "$WINEPREFIX/drive_c/"
-  for p in 24mp_base.jpg 24mp_prog.jpg 12mp.jpg 12mp.bmp vga.gif 4k.png 4k.webp 4k.avif 4k.jxl; do cp "$pictures/$p" "$WINEPREFIX/drive_c/bench/store/"; done
+  for p in 24mp_base.jpg 24mp_p3.jpg 24mp_prog.jpg 12mp.jpg 12mp.bmp vga.gif 4k.png 4k.webp 4k.avif 4k.jxl; do cp "$pictures/$p" "$WINEPREFIX/drive_c/bench/store/"; done
   wineserver -p  # one server for every driver run: a wine start then costs milliseconds
   # To a file: the program started there keeps the driver's output open for as long as it runs.
   wine 'C:\e2e_driver.exe' bench_start 'C:\bench\app' 'C:\bench\store' >"$work/start.log" 2>/dev/null || true

@@ -1,4 +1,5 @@
-// Writes the benchmark pictures into a folder (those already there are kept):
+// Writes the benchmark pictures into a folder (those already there are kept), and the sRGB profile
+// the peers convert the tagged picture to:
 //   zel_bench_gen FOLDER [small]
 #include <cstdio>
 #include <cstring>
@@ -11,5 +12,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool small = argc > 2 && std::strcmp(argv[2], "small") == 0;
-  return zel::bench::ensure_pictures(argv[1], zel::bench::bench_pictures(small)) ? 0 : 1;
+  const bool ok = zel::bench::ensure_pictures(argv[1], zel::bench::bench_pictures(small)) &&
+                  zel::bench::ensure_srgb_profile(argv[1]);
+  return ok ? 0 : 1;
 }
