@@ -181,6 +181,8 @@ class PngPicture final : public LoadedPicture {
         width_(static_cast<int>(ihdr.width)),
         height_(static_cast<int>(ihdr.height)),
         grey_(ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE || ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA),
+        alpha_(ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
+               ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA),
         deep_(ihdr.bit_depth == 16),
         interlaced_(ihdr.interlace_method != 0),
         orientation_(orientation),
@@ -220,18 +222,25 @@ class PngPicture final : public LoadedPicture {
     if (!ctx) return false;
     const bool wide = deep_;  // a row of 16 bits a channel takes no memory worth counting
     const auto conversion = colour_conversion(wide);
-    const int format = conversion && wide ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
-    const std::size_t row_bytes = static_cast<std::size_t>(width_) * (format == SPNG_FMT_RGBA16 ? 8 : 4);
+    // A picture without transparency and without a conversion is decoded as RGB straight into the
+    // sink: composing opaque pixels over the margin would give them back unchanged.
+    spng_trns trns{};
+    const bool opaque = !conversion && !alpha_ && spng_get_trns(ctx.get(), &trns) != 0;
+    const int format = opaque ? SPNG_FMT_RGB8 : conversion && wide ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
+    const std::size_t row_bytes = static_cast<std::size_t>(width_) * (opaque ? 3 : format == SPNG_FMT_RGBA16 ? 8 : 4);
     std::size_t size = 0;
     if (spng_decoded_image_size(ctx.get(), format, &size) != 0) return false;
     if (size != row_bytes * static_cast<std::size_t>(height_)) return false;
     if (spng_decode_image(ctx.get(), nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) != 0) return false;
-    std::vector<std::uint8_t> row(row_bytes);
+    std::vector<std::uint8_t> row(opaque ? 0 : row_bytes);
     if (!sink.start(width_, height_)) return false;
     for (int y = 0; y < height_; ++y) {
-      if (spng_decode_row(ctx.get(), row.data(), row_bytes) != (y + 1 < height_ ? 0 : SPNG_EOI)) return false;
-      if (conversion) conversion->convert(row.data(), row.data(), static_cast<std::size_t>(width_));
-      compose_over(row.data(), static_cast<std::size_t>(width_), false, background, sink.row());
+      std::uint8_t* to = opaque ? sink.row() : row.data();
+      if (spng_decode_row(ctx.get(), to, row_bytes) != (y + 1 < height_ ? 0 : SPNG_EOI)) return false;
+      if (!opaque) {
+        if (conversion) conversion->convert(row.data(), row.data(), static_cast<std::size_t>(width_));
+        compose_over(row.data(), static_cast<std::size_t>(width_), false, background, sink.row());
+      }
       sink.row_done();
     }
     return image_data_ends_well(ctx.get());
@@ -262,7 +271,7 @@ class PngPicture final : public LoadedPicture {
 
   std::vector<std::uint8_t> bytes_;
   int width_, height_;  // as stored
-  bool grey_, deep_, interlaced_;
+  bool grey_, alpha_, deep_, interlaced_;
   int orientation_;
   ColourChunks colour_;
 };

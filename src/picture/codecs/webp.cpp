@@ -79,11 +79,12 @@ Metadata webp_metadata(const std::vector<std::uint8_t>& bytes) {
 
 class WebpPicture final : public LoadedPicture {
  public:
-  WebpPicture(std::vector<std::uint8_t> bytes, int width, int height, bool animated, Metadata metadata)
+  WebpPicture(std::vector<std::uint8_t> bytes, const WebPBitstreamFeatures& features, Metadata metadata)
       : bytes_(std::move(bytes)),
-        width_(width),
-        height_(height),
-        animated_(animated),
+        width_(features.width),
+        height_(features.height),
+        animated_(features.has_animation != 0),
+        lossy_opaque_(features.format == 1 && !features.has_alpha),
         orientation_(metadata.orientation),
         profile_(std::move(metadata.profile)) {}
 
@@ -117,9 +118,12 @@ class WebpPicture final : public LoadedPicture {
     }
     const auto conversion = colour_conversion();
     const bool premultiplied = !conversion;
+    // A lossy picture without alpha and without a conversion is decoded as RGB and handed over as it
+    // is: composing its opaque pixels over the margin would give them back unchanged.
+    const bool opaque = lossy_opaque_ && !conversion;
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) return false;
-    config.output.colorspace = premultiplied ? MODE_rgbA : MODE_RGBA;
+    config.output.colorspace = opaque ? MODE_RGB : premultiplied ? MODE_rgbA : MODE_RGBA;
     // The decoder writes into config.output, which it does not own: given back after the decoder.
     struct Output {
       WebPDecBuffer* buffer;
@@ -136,8 +140,12 @@ class WebpPicture final : public LoadedPicture {
       if (px && (w != width_ || h != height_)) return false;
       for (; px && rows < last_y; ++rows) {
         std::uint8_t* row = px + static_cast<std::size_t>(rows) * static_cast<std::size_t>(stride);
-        if (conversion) conversion->convert(row, row, static_cast<std::size_t>(width_));
-        compose_over(row, static_cast<std::size_t>(width_), premultiplied, background, sink.row());
+        if (opaque) {
+          std::memcpy(sink.row(), row, static_cast<std::size_t>(width_) * 3);
+        } else {
+          if (conversion) conversion->convert(row, row, static_cast<std::size_t>(width_));
+          compose_over(row, static_cast<std::size_t>(width_), premultiplied, background, sink.row());
+        }
         sink.row_done();
       }
       if (status == VP8_STATUS_OK) return rows == height_;
@@ -194,6 +202,7 @@ class WebpPicture final : public LoadedPicture {
   std::vector<std::uint8_t> bytes_;
   int width_, height_;  // as stored
   bool animated_;
+  bool lossy_opaque_;  // VP8 data without an alpha plane
   int orientation_;
   std::vector<std::uint8_t> profile_;
 };
@@ -206,8 +215,7 @@ std::unique_ptr<LoadedPicture> open_webp(std::vector<std::uint8_t> bytes) {
   if (!acceptable_size(features.width, features.height)) return nullptr;
   if (working_bytes(features) > kMaxWebpWorkingBytes) return nullptr;
   Metadata metadata = webp_metadata(bytes);
-  return std::make_unique<WebpPicture>(std::move(bytes), features.width, features.height, features.has_animation != 0,
-                                       std::move(metadata));
+  return std::make_unique<WebpPicture>(std::move(bytes), features, std::move(metadata));
 }
 
 std::uint64_t webp_working_bytes(const std::vector<std::uint8_t>& bytes) {
