@@ -241,6 +241,27 @@ bool is_srgb(cmsHPROFILE p, cmsHPROFILE srgb) {
   return true;
 }
 
+// False for a profile Little CMS would build its conversion from by undefined arithmetic: a colorant
+// table with no colour (copied as a list of none, a null copy); matrix primaries beyond any real
+// colour's, or a black point brighter than mid grey (black point compensation then scales by
+// nearly 1 / 0), either of which takes the joined matrix beyond its fixed-point range.
+bool sane_for_conversion(cmsHPROFILE p) {
+  if (cmsIsTag(p, cmsSigColorantTableTag)) {
+    const auto* list = static_cast<const cmsNAMEDCOLORLIST*>(cmsReadTag(p, cmsSigColorantTableTag));
+    if (!list || cmsNamedColorCount(list) == 0) return false;
+  }
+  if (cmsGetColorSpace(p) == cmsSigRgbData && cmsIsMatrixShaper(p)) {
+    for (const cmsTagSignature t : {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag}) {
+      const auto* c = static_cast<const cmsCIEXYZ*>(cmsReadTag(p, t));
+      constexpr double kLimit = 16;  // real primaries lie within 0 to about 1.1
+      if (c && !(std::fabs(c->X) <= kLimit && std::fabs(c->Y) <= kLimit && std::fabs(c->Z) <= kLimit)) return false;
+    }
+  }
+  cmsCIEXYZ black{};
+  if (cmsDetectBlackPoint(&black, p, INTENT_PERCEPTUAL, 0) && !(std::isfinite(black.Y) && black.Y <= 0.5)) return false;
+  return true;
+}
+
 // The conversion from an opened profile (of the context's), or nullptr; `usable` as icc_conversion
 // sets it.
 std::unique_ptr<ColourConversion> conversion_from(std::unique_ptr<Context> context, cmsHPROFILE opened, Samples samples,
@@ -250,6 +271,7 @@ std::unique_ptr<ColourConversion> conversion_from(std::unique_ptr<Context> conte
   if (!in.p || cmsGetColorSpace(in.p) != space_of(samples)) return nullptr;
   const cmsProfileClassSignature kind = cmsGetDeviceClass(in.p);
   if (kind == cmsSigLinkClass || kind == cmsSigAbstractClass || kind == cmsSigNamedColorClass) return nullptr;
+  if (!sane_for_conversion(in.p)) return nullptr;
   const Profile srgb(cmsCreate_sRGBProfileTHR(context->ctx));
   if (!srgb.p) return nullptr;
   if (is_srgb(in.p, srgb.p)) {
