@@ -37,14 +37,14 @@ sanitize: setup
 # libFuzzer targets, built with clang in build/fuzz (the `fuzz` preset) over the exe's picture
 # libraries built from the same sources and instrumented (scripts/fuzz-codecs), run by scripts/fuzz.
 # `make fuzz` is the campaign: each target that has not yet run FUZZ_GOAL executions runs FUZZ_SECONDS
-# more, JOBS at a time, on a working corpus in build/fuzz/corpus/<target> begun from the checked-in
-# fuzz/corpus/<target>, with the test pictures as seeds; fuzz/campaign.tsv counts the executions
-# across runs (`make fuzz-status`), and what a run finds goes to build/fuzz/artifacts/<target>/ (keep
-# a crashing input in fuzz/regressions/<target>/ once fixed). `make fuzz-merge` adds to the
-# checked-in corpus, merged to a minimal set, only the inputs that reach code the seeds and the
-# corpus do not. `make fuzz-coverage` reports the lines the seeds and corpora reach, in the
-# program's files and the libraries'. `make fuzz-ci` replays every regression and runs each
-# target for FUZZ_CI_SECONDS on a copy.
+# more, JOBS at a time and WORKERS fuzzers each (1), on a working corpus in build/fuzz/corpus/<target>
+# begun from the checked-in fuzz/corpus/<target>, with the test pictures as seeds; fuzz/campaign.tsv
+# counts the executions across runs (`make fuzz-status`), and what a run finds goes to
+# build/fuzz/artifacts/<target>/ (keep a crashing input in fuzz/regressions/<target>/ once fixed).
+# `make fuzz-merge` adds to the checked-in corpus, merged to a minimal set, only the inputs that
+# reach code the seeds and the corpus do not. `make fuzz-coverage` reports the lines the seeds and
+# corpora reach, in the program's files and the libraries'. `make fuzz-ci` replays every regression
+# and runs each target for FUZZ_CI_SECONDS on a copy.
 FUZZ_SECONDS ?= 3600
 FUZZ_CI_SECONDS ?= 10
 

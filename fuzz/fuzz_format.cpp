@@ -10,6 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zel::picture::codecs;
   std::vector<std::uint8_t> bytes(data, data + size);
-  if (picture_format(bytes) != Format::ZEL_FUZZ_FORMAT) return -1;
-  return zel_fuzz::check_picture(open_picture(std::move(bytes)));
+  constexpr Format format = Format::ZEL_FUZZ_FORMAT;
+  if (picture_format(bytes) != format) return -1;
+  constexpr bool own_size = format == Format::avif || format == Format::jxl;  // decoders that take no size
+  return zel_fuzz::check_picture(open_picture(std::move(bytes)), own_size);
 }

@@ -41,7 +41,13 @@ Decoder parsed(const std::vector<std::uint8_t>& bytes) {
   if (!d) return nullptr;
   d->codecChoice = AVIF_CODEC_CHOICE_DAV1D;
   d->maxThreads = 1;
+#ifdef ZEL_FUZZ_DECODE_PIXELS
+  // The fuzz build's bound (fuzz/picture_checks.h): larger pictures are refused, and dav1d refuses
+  // a coded frame larger than that, whatever the container says.
+  d->imageSizeLimit = ZEL_FUZZ_DECODE_PIXELS;
+#else
   d->imageSizeLimit = static_cast<std::uint32_t>(kMaxPicturePixels);
+#endif
   d->imageDimensionLimit = kMaxPictureSide;
   // Files written before the format's rules settled (no pixi box, an alpha item without its size)
   // are shown, as viewers show them.

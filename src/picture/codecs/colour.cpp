@@ -278,8 +278,14 @@ std::unique_ptr<ColourConversion> conversion_from(std::unique_ptr<Context> conte
     usable = true;
     return nullptr;
   }
-  const cmsUInt32Number flags =
+  cmsUInt32Number flags =
       cmsFLAGS_BLACKPOINTCOMPENSATION | (has_alpha(samples) && !is_grey(samples) ? cmsFLAGS_COPY_ALPHA : 0);
+#ifdef ZEL_FUZZ_GRID_POINTS
+  // The fuzz build's bound: the transform Little CMS optimises into a table is sampled on a grid of
+  // ZEL_FUZZ_GRID_POINTS a side, not its own 33 (17 for CMYK), which was most of fuzz_icc's time.
+  // The same code reads, samples and evaluates the profile's pipeline, at fewer points.
+  flags |= cmsFLAGS_GRIDPOINTS(ZEL_FUZZ_GRID_POINTS);
+#endif
   const cmsUInt32Number out_format = has_alpha(samples) && !is_grey(samples) ? TYPE_RGBA_8 : TYPE_RGB_8;
   const cmsHTRANSFORM transform =
       cmsCreateTransformTHR(context->ctx, in.p, input_format(samples), srgb.p, out_format, INTENT_PERCEPTUAL, flags);
