@@ -271,13 +271,14 @@ std::unique_ptr<ColourConversion> conversion_from(std::unique_ptr<Context> conte
   if (!in.p || cmsGetColorSpace(in.p) != space_of(samples)) return nullptr;
   const cmsProfileClassSignature kind = cmsGetDeviceClass(in.p);
   if (kind == cmsSigLinkClass || kind == cmsSigAbstractClass || kind == cmsSigNamedColorClass) return nullptr;
-  if (!sane_for_conversion(in.p)) return nullptr;
   const Profile srgb(cmsCreate_sRGBProfileTHR(context->ctx));
   if (!srgb.p) return nullptr;
   if (is_srgb(in.p, srgb.p)) {
     usable = true;
     return nullptr;
   }
+  // After the sRGB test, which costs no transform: finding the black point builds one.
+  if (!sane_for_conversion(in.p)) return nullptr;
   cmsUInt32Number flags =
       cmsFLAGS_BLACKPOINTCOMPENSATION | (has_alpha(samples) && !is_grey(samples) ? cmsFLAGS_COPY_ALPHA : 0);
 #ifdef ZEL_FUZZ_GRID_POINTS
