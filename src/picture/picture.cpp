@@ -180,12 +180,7 @@ class Drawing final : public RowSink {
 
   bool whole(const Pixels& pixels) override {
     if (!sane(pixels) || !plan(pixels.width, pixels.height)) return sane(pixels);
-    for (const ResamplePlan& p : plans_) {
-      for (int i = 0; i < p.rows(); ++i) {
-        for (int k = 0; k < p.taps(); ++k) pointers_[k] = pixels.row(p.first_row(i) + k);
-        p.write(i, pointers_.data());
-      }
-    }
+    for (const ResamplePlan& p : plans_) p.write_all(pixels, pointers_.data());
     return true;
   }
 

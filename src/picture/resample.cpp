@@ -331,6 +331,13 @@ void ResamplePlan::write(int i, const std::uint8_t* const* rows) const {
   filter_columns(b.row.data(), columns_, x_taps_, b.x_start.data(), col_lo_, b.x_weight.data(), out);
 }
 
+void ResamplePlan::write_all(const Pixels& src, const std::uint8_t** rows) const {
+  for (int i = 0; i < rows_; ++i) {
+    for (int k = 0; k < y_taps_; ++k) rows[k] = src.row(first_row(i) + k);
+    write(i, rows);
+  }
+}
+
 void resample_into(const Pixels& src, Image& dst, double x, double y, double w, double h, ResampleBuffers& b) {
   resample_into(src, dst, x, y, w, h, b, View{0, 0, 0, 0, dst.width, dst.height});
 }
@@ -340,10 +347,7 @@ void resample_into(const Pixels& src, Image& dst, double x, double y, double w, 
   ResamplePlan plan;
   if (!plan.prepare(src.width, src.height, dst, x, y, w, h, view, b)) return;
   std::vector<const std::uint8_t*> rows(plan.taps());
-  for (int i = 0; i < plan.rows(); ++i) {
-    for (int k = 0; k < plan.taps(); ++k) rows[k] = src.row(plan.first_row(i) + k);
-    plan.write(i, rows.data());
-  }
+  plan.write_all(src, rows.data());
 }
 
 }  // namespace zel::picture

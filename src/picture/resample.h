@@ -60,6 +60,8 @@ class ResamplePlan {
   // Writes canvas row i from the picture's rows first_row(i) .. first_row(i) + taps() - 1, `rows[k]`
   // pointing at the first pixel of picture row first_row(i) + k.
   void write(int i, const std::uint8_t* const* rows) const;
+  // Writes every canvas row from the whole picture `src`; `rows` has room for taps() pointers.
+  void write_all(const Pixels& src, const std::uint8_t** rows) const;
 
  private:
   Image* dst_ = nullptr;
