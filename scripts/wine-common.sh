@@ -85,7 +85,7 @@ zel_stop_xvfb() {
 # virtual desktop (zel_bare_root). The primary can also switch to 1600x1200, for a display change
 # made through Windows. Sets DISPLAY and ZEL_XORG_PID; the server's files go to $2.
 zel_start_xorg() {
-  local spec=$1 dir=$2 fifo n out=0 item size place
+  local layout=$1 dir=$2 fifo n out=0 item size place
   mkdir -p "$dir"
   cat >"$dir/xorg.conf" <<'CONF'
 Section "ServerFlags"
@@ -124,7 +124,7 @@ CONF
   fi
   rm -f "$fifo"
   export DISPLAY=":$n"
-  for item in $spec; do
+  for item in $layout; do
     size=${item%%:*}
     place=
     [ "$item" = "$size" ] || place=${item#*:}
