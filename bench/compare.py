@@ -89,11 +89,11 @@ def fit(pw, ph, W, H):
     r = lambda v: int(math.floor(v + 0.5))
     return r(x), r(y), r(x + w) - r(x), r(y + h) - r(y), w, h
 
-def eighths(pw, ph, want_w, want_h):
-    # The decoder's choice: the smallest n/8 with 1.5 times the wanted size, else the smallest
-    # that covers it, else 8/8.
+def eighths(pw, ph, want_w, want_h, converted):
+    # The decoder's choice: the smallest n/8 with 1.5 times the wanted size (2 times for a picture
+    # converted from its colour profile), else the smallest that covers it, else 8/8.
     fits = lambda n, k: math.ceil(pw * n / 8) >= k * want_w and math.ceil(ph * n / 8) >= k * want_h
-    for k in (1.5, 1.0):
+    for k in (2.0 if converted else 1.5, 1.0):
         for n in range(1, 9):
             if fits(n, k): return n
     return 8
@@ -155,7 +155,7 @@ for name, W, H in cases:
     if exe_idle and (W, H) == (1920, 1080):
         tools[EXE] = None
     if name.endswith(".jpg"):
-        n = eighths(pw, ph, math.ceil(fw - 1e-6), math.ceil(fh - 1e-6))
+        n = eighths(pw, ph, math.ceil(fw - 1e-6), math.ceil(fh - 1e-6), converted=name == "24mp_p3.jpg")
         tools[f"djpeg {n}/8"] = [["/usr/bin/djpeg", "-scale", f"{n}/8", "-bmp", "-outfile", out("djpeg"), src]]
     if name.endswith(".webp"):
         # dwebp scales while it decodes; the fitted size here is the whole screen (same proportions).

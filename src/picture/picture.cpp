@@ -80,7 +80,8 @@ bool LoadedPicture::decode_through_rows(int want_w, int want_h, Pixels& out) {
   return decode_rows(want_w, want_h, out.background, sink) && sink.complete();
 }
 
-bool PixelsSink::start(int width, int height) {
+bool PixelsSink::start(int width, int height, std::shared_ptr<const RowConversion> conversion) {
+  conversion_ = std::move(conversion);
   out_.width = width;
   out_.height = height;
   out_.stride = width * 3;
@@ -90,6 +91,11 @@ bool PixelsSink::start(int width, int height) {
 }
 
 std::uint8_t* PixelsSink::row() { return out_.rgb.data() + static_cast<std::size_t>(rows_) * out_.stride; }
+
+void PixelsSink::row_done() {
+  if (conversion_) conversion_->convert_row(row(), out_.width);
+  ++rows_;
+}
 
 bool PixelsSink::whole(const Pixels& pixels) {
   const std::uint32_t background = out_.background;
@@ -126,9 +132,11 @@ class Drawing final : public RowSink {
       : image_(image), placements_(placements), buffers_(std::move(buffers)), may_thread_(second_thread) {}
   ~Drawing() override { finish(); }
 
-  bool start(int width, int height) override {
+  bool start(int width, int height, std::shared_ptr<const RowConversion> conversion) override {
     row_bytes_ = static_cast<std::size_t>(width) * 3;
+    width_ = width;
     height_ = height;
+    conversion_ = std::move(conversion);
     if (!plan(width, height)) return true;  // nothing visible: the rows are taken and dropped
     // The rows each canvas row reads, and below them those a later canvas row still reads.
     int window = 1;
@@ -168,6 +176,8 @@ class Drawing final : public RowSink {
   void row_done() override {
     if (plans_.empty() || written_ >= height_) return;
     if (!threaded_) {
+      // A row no canvas row reads (above the view) is left as it is.
+      if (conversion_ && written_ >= needed_) conversion_->convert_row(slot(written_), width_);
       ++written_;
       needed_ = resample_ready(written_);
       return;
@@ -268,7 +278,13 @@ class Drawing final : public RowSink {
     for (;;) {
       const int have = written_;
       const bool done = decoder_done_;
+      // Rows below `needed_` may already be overwritten by the decoder; the rest up to `have` stay
+      // until this thread moves `needed_` past them.
+      converted_ = std::max(converted_, needed_);
       thread_->unlock();
+      if (conversion_) {
+        for (; converted_ < have; ++converted_) conversion_->convert_row(slot(converted_), width_);
+      }
       int wait_for = 0;
       resample_ready(have, &wait_for);
       thread_->lock();
@@ -292,7 +308,9 @@ class Drawing final : public RowSink {
   std::vector<const std::uint8_t*> pointers_;
   std::vector<std::uint8_t> ring_, spare_;
   std::size_t row_bytes_ = 0;
-  int height_ = 0, capacity_ = 1;
+  int width_ = 0, height_ = 0, capacity_ = 1;
+  std::shared_ptr<const RowConversion> conversion_;
+  int converted_ = 0;  // the second thread's: rows before it converted, or never read
   bool threaded_ = false;
   std::unique_ptr<SecondThread> thread_;
   // Shared by the two threads, under the thread's lock.

@@ -46,12 +46,22 @@ struct Pixels {
 // Rows of a picture handed from its decoder to the canvas as they are decoded, top-down, three bytes
 // a pixel R G B, so that the whole picture is never held; or, from a decoder that makes only whole
 // pictures, the whole picture at once.
+// What each row still needs in place, RGB to RGB (a colour conversion), before it is shown.
+class RowConversion {
+ public:
+  virtual ~RowConversion() = default;
+  virtual void convert_row(std::uint8_t* rgb, int width) const = 0;
+};
+
 class RowSink {
  public:
   virtual ~RowSink() = default;
-  // Once, before the first row: the size of the picture as decoded. False when its rows cannot be
-  // taken (no memory for them): the decoder stops.
-  virtual bool start(int width, int height) = 0;
+  // Once, before the first row: the size of the picture as decoded, and what its rows still need, if
+  // anything: the sink runs it on each row it keeps (on its second thread, where it draws on two, so
+  // that the conversion runs beside the decoder), after row_done() and before it reads the row, and
+  // holds it as long as it may, which can be after the decoder has returned. False when its rows
+  // cannot be taken (no memory for them): the decoder stops.
+  virtual bool start(int width, int height, std::shared_ptr<const RowConversion> conversion = nullptr) = 0;
   // Where the next row's width * 3 bytes go, and that row written; rows come in order, height of them.
   virtual std::uint8_t* row() = 0;
   virtual void row_done() = 0;
@@ -83,15 +93,16 @@ class LoadedPicture {
 class PixelsSink final : public RowSink {
  public:
   explicit PixelsSink(Pixels& out) : out_(out) {}
-  bool start(int width, int height) override;
+  bool start(int width, int height, std::shared_ptr<const RowConversion> conversion) override;
   std::uint8_t* row() override;
-  void row_done() override { ++rows_; }
+  void row_done() override;
   bool whole(const Pixels& pixels) override;
   // Every row was handed over.
   bool complete() const { return rows_ == out_.height; }
 
  private:
   Pixels& out_;
+  std::shared_ptr<const RowConversion> conversion_;
   int rows_ = 0;
 };
 

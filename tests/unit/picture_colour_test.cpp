@@ -23,6 +23,7 @@
 #include "picture/codecs/colour.h"
 #include "picture/codecs/decoders.h"
 #include "picture/codecs/formats.h"
+#include "picture_encoders.h"
 #include "picture_testing.h"
 
 namespace zel::picture {
@@ -31,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace codecs;
 using Bytes = std::vector<std::uint8_t>;
+using testing::with_icc;
 
 Bytes read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -119,32 +121,6 @@ Bytes jpeg_of(const Bytes& rgb) {
   tjFree(out);
   tjDestroy(tj);
   return file;
-}
-
-// The JPEG with the profile in APP2 segments of at most `piece` bytes each, right after its SOI,
-// numbered in `order` (a permutation of 1..count, or any numbers to break it).
-Bytes with_icc(const Bytes& jpeg, const Bytes& icc, std::size_t piece, std::vector<int> order = {}) {
-  const std::size_t count = (icc.size() + piece - 1) / piece;
-  if (order.empty()) {
-    for (std::size_t k = 1; k <= count; ++k) order.push_back(static_cast<int>(k));
-  }
-  Bytes segments;
-  for (const int number : order) {
-    const std::size_t from = std::min(icc.size(), (number - 1) * piece);
-    const std::size_t n = std::min(piece, icc.size() - from);
-    const std::size_t length = n + 16;
-    const std::uint8_t head[] = {0xFF, 0xE2, std::uint8_t(length >> 8), std::uint8_t(length)};
-    segments.insert(segments.end(), head, head + 4);
-    const char* signature = "ICC_PROFILE";
-    segments.insert(segments.end(), signature, signature + 12);
-    segments.push_back(static_cast<std::uint8_t>(number));
-    segments.push_back(static_cast<std::uint8_t>(count));
-    segments.insert(segments.end(), icc.begin() + from, icc.begin() + from + n);
-  }
-  Bytes out(jpeg.begin(), jpeg.begin() + 2);
-  out.insert(out.end(), segments.begin(), segments.end());
-  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
-  return out;
 }
 
 Bytes be32(std::uint32_t v) {

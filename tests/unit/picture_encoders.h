@@ -6,6 +6,8 @@
 #include <turbojpeg.h>
 #include <webp/encode.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -31,6 +33,33 @@ inline std::vector<std::uint8_t> encode_jpeg(const std::vector<std::uint8_t>& px
   tjFree(out);
   tjDestroy(tj);
   return file;
+}
+
+// The JPEG with the profile in APP2 segments of at most `piece` bytes each, right after its SOI,
+// numbered in `order` (a permutation of 1..count, or any numbers to break it).
+inline std::vector<std::uint8_t> with_icc(const std::vector<std::uint8_t>& jpeg, const std::vector<std::uint8_t>& icc,
+                                          std::size_t piece, std::vector<int> order = {}) {
+  const std::size_t count = (icc.size() + piece - 1) / piece;
+  if (order.empty()) {
+    for (std::size_t k = 1; k <= count; ++k) order.push_back(static_cast<int>(k));
+  }
+  std::vector<std::uint8_t> segments;
+  for (const int number : order) {
+    const std::size_t from = std::min(icc.size(), (number - 1) * piece);
+    const std::size_t n = std::min(piece, icc.size() - from);
+    const std::size_t length = n + 16;
+    const std::uint8_t head[] = {0xFF, 0xE2, std::uint8_t(length >> 8), std::uint8_t(length)};
+    segments.insert(segments.end(), head, head + 4);
+    const char* signature = "ICC_PROFILE";
+    segments.insert(segments.end(), signature, signature + 12);
+    segments.push_back(static_cast<std::uint8_t>(number));
+    segments.push_back(static_cast<std::uint8_t>(count));
+    segments.insert(segments.end(), icc.begin() + from, icc.begin() + from + n);
+  }
+  std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+  out.insert(out.end(), segments.begin(), segments.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
 }
 
 // Makes row y of a picture, 3 (or, for a PNG with alpha, 4) bytes a pixel, so that a large test picture

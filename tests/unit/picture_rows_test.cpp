@@ -4,6 +4,8 @@
 // themselves must be the pixels the libraries' own whole-picture decoding gives.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@ using codecs::open_picture;
 using testing::encode_jpeg;
 using testing::encode_png;
 using testing::encode_webp;
+using testing::with_icc;
 
 // RGBA with detail at every scale: gradients, a grid of hard edges, noise, and (when `alpha`) a
 // transparent band and soft alpha elsewhere.
@@ -79,11 +82,19 @@ std::vector<std::uint8_t> gif_of(const std::vector<std::uint8_t>& rgb, int w, in
   return file.value_or(std::vector<std::uint8_t>{});
 }
 
+std::vector<std::uint8_t> profile(const char* name) {
+  std::ifstream in(std::string(ZEL_FIXTURES_DIR) + "/colour/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::vector<Sample> samples() {
   const auto opaque = busy_rgba(kW, kH, false), clear = busy_rgba(kW, kH, true);
   const auto rgb = rgb_of(opaque);
+  const auto jpeg = encode_jpeg(rgb, kW, kH, TJPF_RGB, TJSAMP_420, 85);
   return {
-      {"baseline JPEG 4:2:0", encode_jpeg(rgb, kW, kH, TJPF_RGB, TJSAMP_420, 85)},
+      {"baseline JPEG 4:2:0", jpeg},
+      // Its rows converted by the canvas, on the second thread where it draws on two.
+      {"baseline JPEG in Display P3", with_icc(jpeg, profile("made-display-p3.icc"), 65000)},
       {"progressive JPEG 4:4:4", encode_jpeg(rgb, kW, kH, TJPF_RGB, TJSAMP_444, 90, TJFLAG_PROGRESSIVE)},
       {"PNG with alpha", encode_png(clear, kW, kH)},
       {"PNG opaque", encode_png(opaque, kW, kH)},

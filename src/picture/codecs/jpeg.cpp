@@ -38,6 +38,12 @@ namespace {
 // full decode followed by Lanczos, a 24 MP photo-like picture decoded at exactly the drawn size lands
 // near 46-48 dB, one decoded at least 1.4 times larger (the rest left to the resampler) above 50 dB.
 constexpr double kHeadroom = 1.5;
+// A picture converted from its colour profile needs more: the conversion widens the scaled decoding's
+// errors (a saturated colour clipped after the DCT's averaging, not before it, and the matrix between
+// the gamuts). Measured on a 24 MP Display P3 photo onto 1920x1080 against a full decode converted
+// and then resampled with Lanczos: 49.8 dB decoded at 4/8 (1.85 times the drawn size), 52.5 dB at 5/8
+// (2.3 times), for 45 % more time.
+constexpr double kConvertedHeadroom = 2.0;
 
 // More scans than this and the picture is refused: a progressive file may repeat scans without end,
 // each one a pass over the whole picture.
@@ -316,6 +322,18 @@ void orient(const std::vector<std::uint8_t>& stored, int w, int h, int orientati
 
 namespace {
 
+// A conversion of RGB rows to RGB (from a colour profile), run by the sink on each row.
+class RowsThrough final : public RowConversion {
+ public:
+  explicit RowsThrough(std::unique_ptr<ColourConversion> conversion) : conversion_(std::move(conversion)) {}
+  void convert_row(std::uint8_t* rgb, int width) const override {
+    conversion_->convert(rgb, rgb, static_cast<std::size_t>(width));
+  }
+
+ private:
+  std::unique_ptr<ColourConversion> conversion_;
+};
+
 class JpegPicture final : public LoadedPicture {
  public:
   JpegPicture(std::vector<std::uint8_t> bytes, const Header& header)
@@ -345,14 +363,18 @@ class JpegPicture final : public LoadedPicture {
  private:
   // The picture as stored, a row at a time: converted from its profile, or from CMYK, on the way.
   bool decode_stored(int want_w, int want_h, RowSink& sink) {
-    const int eighths = choose_eighths(want_w, want_h);
     const bool cmyk = header_.colour_space == JCS_CMYK || header_.colour_space == JCS_YCCK;
     const bool adobe = cmyk && has_adobe_segment(bytes_);
     const std::vector<std::uint8_t> profile = jpeg_icc_profile(bytes_);
     const Samples samples = cmyk                                    ? (adobe ? Samples::cmyk8_adobe : Samples::cmyk8)
                             : header_.colour_space == JCS_GRAYSCALE ? Samples::grey_rgb8
                                                                     : Samples::rgb8;
-    const auto conversion = profile.empty() ? nullptr : icc_conversion(profile.data(), profile.size(), samples);
+    std::unique_ptr<ColourConversion> conversion =
+        profile.empty() ? nullptr : icc_conversion(profile.data(), profile.size(), samples);
+    const int eighths = choose_eighths(want_w, want_h, conversion ? kConvertedHeadroom : kHeadroom);
+    // RGB rows are converted by the sink, which may do so after the decoder is done.
+    std::shared_ptr<const RowConversion> rgb_conversion;
+    if (conversion && !cmyk) rgb_conversion = std::make_shared<RowsThrough>(std::move(conversion));
     std::vector<std::uint8_t> scratch;
     Session s(bytes_);
     return s.guarded([&] {
@@ -364,15 +386,16 @@ class JpegPicture final : public LoadedPicture {
       jpeg_start_decompress(&s.cinfo);
       const int w = static_cast<int>(s.cinfo.output_width);
       const int h = static_cast<int>(s.cinfo.output_height);
-      // RGB rows go straight to the sink; rows to convert are decoded beside it first.
-      const bool direct = !cmyk && !conversion;
-      if (!direct) scratch.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(s.cinfo.output_components));
-      if (!sink.start(w, h)) return false;
+      // RGB rows go straight to the sink, which converts them from their profile where it likes
+      // (beside the decoder, where it draws on two threads); CMYK rows are decoded beside it first
+      // and converted here.
+      if (cmyk) scratch.resize(static_cast<std::size_t>(w) * 4);
+      if (!sink.start(w, h, rgb_conversion)) return false;
       while (s.cinfo.output_scanline < s.cinfo.output_height) {
         std::uint8_t* out = sink.row();
-        JSAMPROW row = direct ? out : scratch.data();
+        JSAMPROW row = cmyk ? scratch.data() : out;
         jpeg_read_scanlines(&s.cinfo, &row, 1);
-        if (conversion) {
+        if (cmyk && conversion) {
           conversion->convert(scratch.data(), out, static_cast<std::size_t>(w));
         } else if (cmyk) {
           to_rgb(scratch.data(), out, static_cast<std::size_t>(w), adobe);
@@ -384,15 +407,15 @@ class JpegPicture final : public LoadedPicture {
     });
   }
 
-  // The smallest n/8 of the picture that covers want_w x want_h with kHeadroom to spare, else the
+  // The smallest n/8 of the picture that covers want_w x want_h with headroom to spare, else the
   // smallest that covers it at all, else the whole picture (the resampler enlarges). n/8 of a side
   // is rounded up, as the decoder does.
-  int choose_eighths(int want_w, int want_h) const {
+  int choose_eighths(int want_w, int want_h, double headroom) const {
     const auto covers = [this](int n, double w, double h) {
       return (std::int64_t{header_.width} * n + 7) / 8 >= w && (std::int64_t{header_.height} * n + 7) / 8 >= h;
     };
     for (int n = 1; n <= 8; ++n) {
-      if (covers(n, want_w * kHeadroom, want_h * kHeadroom)) return n;
+      if (covers(n, want_w * headroom, want_h * headroom)) return n;
     }
     for (int n = 1; n <= 8; ++n) {
       if (covers(n, want_w, want_h)) return n;
