@@ -3,6 +3,7 @@
 // picture whose data breaks off part of the way must fail without hanging either thread. The rows
 // themselves must be the pixels the libraries' own whole-picture decoding gives.
 #include <gtest/gtest.h>
+#include <webp/decode.h>
 
 #include <fstream>
 #include <iterator>
@@ -192,7 +193,8 @@ TEST(RowDrawing, SeveralViewsFromOneDecodingAreEachAsIfDrawnAlone) {
 }
 
 // The rows the decoders hand over are the libraries' own whole-picture decoding: TurboJPEG's at
-// each scale the drawing may ask for; the exact pixels of the lossless formats.
+// each scale the drawing may ask for; libwebp's of a lossy picture on one thread (the program's
+// decoding filters on a worker of libwebp's beside it); the exact pixels of the lossless formats.
 TEST(RowDrawing, TheRowsAreTheLibrariesOwnPixels) {
   const auto opaque = busy_rgba(kW, kH, false);
   const auto rgb = rgb_of(opaque);
@@ -210,6 +212,17 @@ TEST(RowDrawing, TheRowsAreTheLibrariesOwnPixels) {
     EXPECT_TRUE(px.rgb == reference) << eighths << "/8";
   }
   tjDestroy(tj);
+  {
+    const auto lossy = encode_webp(opaque, kW, kH, 80);
+    int w = 0, h = 0;
+    std::uint8_t* reference = WebPDecodeRGB(lossy.data(), lossy.size(), &w, &h);
+    ASSERT_NE(reference, nullptr);
+    auto pic = open_picture(lossy);
+    Pixels px;
+    ASSERT_TRUE(pic->decode(kW, kH, px));
+    EXPECT_TRUE(px.rgb == std::vector<std::uint8_t>(reference, reference + static_cast<std::size_t>(w) * h * 3));
+    WebPFree(reference);
+  }
   for (const Sample& s :
        {Sample{"PNG", encode_png(opaque, kW, kH)}, Sample{"lossless WebP", encode_webp(opaque, kW, kH)}}) {
     auto pic = open_picture(s.file);
