@@ -3,6 +3,7 @@
 // orientation, animations, coded colours and ICC profiles, PQ; the first bytes that tell the format;
 // what the header announces held to the limits.
 #include <gtest/gtest.h>
+#include <jxl/decode.h>
 #include <jxl/encode.h>
 
 #include <algorithm>
@@ -172,6 +173,55 @@ TEST(Jxl, EachSampleKindDecodesToThePixelsItHolds) {
       EXPECT_LE(mean_difference(px, source), 2.0) << c.what;
       EXPECT_LE(worst(px, source), c.tolerance) << c.what;
     }
+  }
+}
+
+// libjxl's own decoding of a picture to sRGB, on its one-thread runner: the RGB of its RGBA.
+std::vector<std::uint8_t> one_thread_reading(const std::vector<std::uint8_t>& bytes) {
+  JxlDecoder* d = JxlDecoderCreate(nullptr);
+  std::vector<std::uint8_t> rgba, rgb;
+  const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+  bool done = JxlDecoderSubscribeEvents(d, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) !=
+                  JXL_DEC_SUCCESS ||
+              JxlDecoderSetInput(d, bytes.data(), bytes.size()) != JXL_DEC_SUCCESS;
+  JxlDecoderCloseInput(d);
+  while (!done) {
+    const JxlDecoderStatus s = JxlDecoderProcessInput(d);
+    if (s == JXL_DEC_COLOR_ENCODING) {
+      JxlColorEncoding srgb;
+      JxlColorEncodingSetToSRGB(&srgb, JXL_FALSE);
+      JxlDecoderSetPreferredColorProfile(d, &srgb);
+    } else if (s == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
+      std::size_t size = 0;
+      JxlDecoderImageOutBufferSize(d, &format, &size);
+      rgba.resize(size);
+      JxlDecoderSetImageOutBuffer(d, &format, rgba.data(), size);
+    } else if (s == JXL_DEC_FULL_IMAGE) {
+      for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i] + 3);
+      done = true;
+    } else if (s != JXL_DEC_BASIC_INFO) {
+      done = true;
+    }
+  }
+  JxlDecoderDestroy(d);
+  return rgb;
+}
+
+// A picture of several groups (libjxl's 256x256 tiles of work), whose decoding the program shares
+// with a second thread where there are two cores: the pixels of libjxl's one-thread decoding, and a
+// lossless picture's exact pixels.
+TEST(Jxl, APictureOfSeveralGroupsIsTheOneThreadDecodingsOnTwo) {
+  for (const bool lossless : {true, false}) {
+    Made m;
+    m.w = 700, m.h = 530, m.lossless = lossless;
+    m.colour = [](int x, int y) {
+      return Rgba{x / 699.0, (x / 9 + y / 7) % 2 ? 0.9 : 0.1, ((x * 7 + y * 13) % 101) / 100.0};
+    };
+    const auto bytes = encode(m);
+    Pixels px;
+    ASSERT_TRUE(decode(bytes, px)) << lossless;
+    EXPECT_TRUE(px.rgb == one_thread_reading(bytes)) << (lossless ? "lossless" : "lossy");
+    if (lossless) EXPECT_EQ(worst(px, [&](int x, int y) { return eight_bits(m.colour(x, y)); }), 0);
   }
 }
 

@@ -13,11 +13,13 @@
 // hold beside everything else is refused from the header (kMaxJxlWorkingBytes).
 #include <jxl/decode.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 
 #include "picture/codecs/colour.h"
 #include "picture/codecs/formats.h"
+#include "picture/second_thread.h"
 
 namespace zel::picture::codecs {
 namespace {
@@ -27,11 +29,50 @@ struct DecoderDelete {
 };
 using Decoder = std::unique_ptr<JxlDecoder, DecoderDelete>;
 
-// A decoder on the bytes, run to the event asked for (nullptr when the data ends or is broken first).
-// Colours with an alpha come out straight, never premultiplied.
-Decoder decoder_at(const std::vector<std::uint8_t>& bytes, int events, JxlDecoderStatus until) {
+// libjxl's parallel work (its groups of 256x256 pixels, its passes over them) shared by this thread
+// and a second one where the machine has two cores: each run of the library's hands the values of
+// its range out one at a time to both threads, and ends when both are done. The pixels do not depend
+// on the threads: each value's work is the same whichever thread does it.
+class TwoThreads {
+ public:
+  static JxlParallelRetCode run(void*, void* opaque, JxlParallelRunInit init, JxlParallelRunFunction func,
+                                std::uint32_t start, std::uint32_t end) {
+    const bool two = end - start >= 2 && SecondThread::worthwhile();
+    if (const JxlParallelRetCode r = init(opaque, two ? 2 : 1); r != 0) return r;
+    TwoThreads work(opaque, func, start, end);
+    if (two) {
+      SecondThread second;
+      if (second.start([](void* w) { static_cast<TwoThreads*>(w)->take(1); }, &work)) {
+        work.take(0);
+        second.join();
+        return 0;
+      }
+    }
+    work.take(0);
+    return 0;
+  }
+
+ private:
+  TwoThreads(void* opaque, JxlParallelRunFunction func, std::uint32_t start, std::uint32_t end)
+      : opaque_(opaque), func_(func), next_(start), end_(end) {}
+
+  void take(std::size_t thread) {
+    for (std::uint32_t v = next_++; v < end_; v = next_++) func_(opaque_, v, thread);
+  }
+
+  void* opaque_;
+  JxlParallelRunFunction func_;
+  std::atomic<std::uint32_t> next_;
+  std::uint32_t end_;
+};
+
+// A decoder on the bytes, run to the event asked for (nullptr when the data ends or is broken first),
+// its work shared with a second thread when `threaded`. Colours with an alpha come out straight,
+// never premultiplied.
+Decoder decoder_at(const std::vector<std::uint8_t>& bytes, int events, JxlDecoderStatus until, bool threaded = false) {
   Decoder d(JxlDecoderCreate(nullptr));
   if (!d || JxlDecoderSubscribeEvents(d.get(), events) != JXL_DEC_SUCCESS ||
+      (threaded && JxlDecoderSetParallelRunner(d.get(), TwoThreads::run, nullptr) != JXL_DEC_SUCCESS) ||
       JxlDecoderSetUnpremultiplyAlpha(d.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
       JxlDecoderSetInput(d.get(), bytes.data(), bytes.size()) != JXL_DEC_SUCCESS) {
     return nullptr;
@@ -76,8 +117,8 @@ class JxlPicture final : public LoadedPicture {
   int height() const override { return height_; }
 
   bool decode(int, int, Pixels& out) override {
-    Decoder d =
-        decoder_at(bytes_, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE, JXL_DEC_COLOR_ENCODING);
+    Decoder d = decoder_at(bytes_, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE,
+                           JXL_DEC_COLOR_ENCODING, true);
     if (!d) return false;
     JxlBasicInfo info;
     if (JxlDecoderGetBasicInfo(d.get(), &info) != JXL_DEC_SUCCESS || static_cast<int>(info.xsize) != width_ ||
