@@ -346,6 +346,76 @@ bool libavif_reading(const std::vector<std::uint8_t>& bytes, Pixels& px) {
   return ok;
 }
 
+// RGB pixels encoded in the chroma layout given, at libavif's default quality.
+std::vector<std::uint8_t> encoded_as(const Pixels& px, avifPixelFormat format) {
+  avifImage* image = avifImageCreate(px.width, px.height, 8, format);
+  avifRGBImage rgb;
+  avifRGBImageSetDefaults(&rgb, image);
+  rgb.format = AVIF_RGB_FORMAT_RGB;
+  rgb.pixels = const_cast<std::uint8_t*>(px.rgb.data());
+  rgb.rowBytes = static_cast<std::uint32_t>(px.stride);
+  avifEncoder* encoder = avifEncoderCreate();
+  encoder->codecChoice = AVIF_CODEC_CHOICE_AOM;
+  encoder->speed = AVIF_SPEED_FASTEST;
+  avifRWData out = AVIF_DATA_EMPTY;
+  std::vector<std::uint8_t> bytes;
+  if (avifImageRGBToYUV(image, &rgb) == AVIF_RESULT_OK && avifEncoderWrite(encoder, image, &out) == AVIF_RESULT_OK) {
+    bytes.assign(out.data, out.data + out.size);
+  }
+  avifRWDataFree(&out);
+  avifEncoderDestroy(encoder);
+  avifImageDestroy(image);
+  return bytes;
+}
+
+// The program's colours of an opaque picture, made by libavif in one conversion of the whole
+// picture as the program asks for it (its own code, bilinear chroma, RGBA).
+std::vector<std::uint8_t> converted_whole(const std::vector<std::uint8_t>& bytes) {
+  avifDecoder* decoder = avifDecoderCreate();
+  avifImage* image = avifImageCreateEmpty();
+  std::vector<std::uint8_t> rgb;
+  if (avifDecoderReadMemory(decoder, image, bytes.data(), bytes.size()) == AVIF_RESULT_OK) {
+    avifRGBImage out;
+    avifRGBImageSetDefaults(&out, image);
+    out.format = AVIF_RGB_FORMAT_RGBA;
+    out.depth = 8;
+    out.avoidLibYUV = AVIF_TRUE;
+    out.chromaUpsampling = AVIF_CHROMA_UPSAMPLING_BILINEAR;
+    std::vector<std::uint8_t> rgba(std::size_t{image->width} * image->height * 4);
+    out.pixels = rgba.data();
+    out.rowBytes = image->width * 4;
+    if (avifImageYUVToRGB(image, &out) == AVIF_RESULT_OK) {
+      for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i] + 3);
+    }
+  }
+  avifImageDestroy(image);
+  avifDecoderDestroy(decoder);
+  return rgb;
+}
+
+// A picture of a few hundred rows or more is converted from YUV in two halves, on two threads where
+// there are two cores: every row, those beside the cut among them, is the whole conversion's, for
+// each chroma layout.
+TEST(Avif, TheColoursOfATallPictureAreThoseOfOneWholeConversion) {
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases;
+  for (const char* file : {"kodim03_yuv420_8bpc.avif", "sofa_grid1x5_420.avif"}) {
+    cases.emplace_back(file, read_file(fixtures() / "avif" / file));
+  }
+  const auto photo = read_file(fixtures() / "avif" / "kodim03_yuv420_8bpc.avif");
+  Pixels kodim;
+  ASSERT_TRUE(decode(photo, kodim));
+  for (const auto format : {AVIF_PIXEL_FORMAT_YUV422, AVIF_PIXEL_FORMAT_YUV444}) {
+    cases.emplace_back(format == AVIF_PIXEL_FORMAT_YUV422 ? "4:2:2" : "4:4:4", encoded_as(kodim, format));
+  }
+  for (const auto& [name, bytes] : cases) {
+    ASSERT_FALSE(bytes.empty()) << name;
+    Pixels ours;
+    ASSERT_TRUE(decode(bytes, ours)) << name;
+    ASSERT_GE(ours.height, 256) << name;
+    EXPECT_TRUE(ours.rgb == converted_whole(bytes)) << name;
+  }
+}
+
 TEST(Avif, TheLibrarysOwnFilesDecodeAsLibavifReadsThem) {
   // 4:2:0 at 8 bits; a grid of five cells; a profile (an sRGB one: nothing to convert) beside Exif.
   for (const char* file : {"kodim03_yuv420_8bpc.avif", "sofa_grid1x5_420.avif", "paris_icc_exif_xmp.avif"}) {

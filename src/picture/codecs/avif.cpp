@@ -23,9 +23,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "picture/codecs/colour.h"
 #include "picture/codecs/formats.h"
+#include "picture/second_thread.h"
 
 namespace zel::picture::codecs {
 namespace {
@@ -104,6 +106,46 @@ avifImage cropped_view(const avifImage& image, const avifCropRect& crop) {
   return view;
 }
 
+// avifImageYUVToRGB of `image` into `rgb`, on two threads where the machine has two cores and the
+// picture is tall enough to pay for one: the top half here, the bottom half on the second thread.
+// libavif's bilinear chroma takes a picture's first and last rows as its edges, which the two rows
+// either side of the cut are not: they are made again from a view four rows tall around the cut,
+// where they are inner rows, and copied over once both halves are done. The pixels are the whole
+// conversion's.
+bool yuv_to_rgb(const avifImage& image, avifRGBImage& rgb) {
+  const std::uint32_t h = image.height, cut = (h / 2) & ~1u;  // on a chroma row of 4:2:0
+  if (h < 256 || !SecondThread::worthwhile()) return avifImageYUVToRGB(&image, &rgb) == AVIF_RESULT_OK;
+  struct Part {
+    avifImage view;
+    avifRGBImage out;
+    bool ok = false;
+    void run() { ok = avifImageYUVToRGB(&view, &out) == AVIF_RESULT_OK; }
+  };
+  const auto part = [&](std::uint32_t y, std::uint32_t rows, std::uint8_t* pixels) {
+    Part p{cropped_view(image, avifCropRect{0, y, image.width, rows}), rgb};
+    p.out.height = rows;
+    p.out.pixels = pixels;
+    return p;
+  };
+  const std::size_t row_bytes = rgb.rowBytes;
+  Part bottom = part(cut, h - cut, rgb.pixels + cut * row_bytes);
+  SecondThread second;
+  const bool two = second.start([](void* p) { static_cast<Part*>(p)->run(); }, &bottom);
+  Part top = part(0, cut, rgb.pixels);
+  top.run();
+  std::vector<std::uint8_t> seam(4 * row_bytes);
+  Part around = part(cut - 2, 4, seam.data());
+  around.run();
+  if (two) {
+    second.join();
+  } else {
+    bottom.run();
+  }
+  if (!top.ok || !bottom.ok || !around.ok) return false;
+  std::memcpy(rgb.pixels + (cut - 1) * row_bytes, seam.data() + row_bytes, 2 * row_bytes);
+  return true;
+}
+
 std::uint64_t working_bytes(const avifDecoder& d) {
   const avifImage& im = *d.image;
   const std::uint64_t pixels = std::uint64_t{im.width} * im.height;
@@ -169,7 +211,7 @@ class AvifPicture final : public LoadedPicture {
     const std::size_t pixels = static_cast<std::size_t>(width_) * height_;
     px.resize(pixels * (rgb.depth > 8 ? 8 : 4));
     rgb.pixels = px.data();
-    if (avifImageYUVToRGB(&shown, &rgb) != AVIF_RESULT_OK) return false;
+    if (!yuv_to_rgb(shown, rgb)) return false;
     finish_rgba(px, width_, height_, conversion.get(), true, orientation_, out);
     return true;
   }
