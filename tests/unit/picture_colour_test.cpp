@@ -182,20 +182,22 @@ Bytes riff_chunk(const char* type, const Bytes& data) {
   return c;
 }
 // A lossless WebP of the RGBA pixels, with the profile in an ICCP chunk when there is one.
-Bytes webp_of(const Bytes& rgba, const Bytes& icc) {
+// Lossless with its alpha, or (`lossy`) lossy RGB without one.
+Bytes webp_of(const Bytes& rgba, const Bytes& icc, bool lossy = false) {
   std::uint8_t* out = nullptr;
-  const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), kW, kH, kW * 4, &out);
+  const std::size_t size = lossy ? WebPEncodeRGB(rgb_of(rgba).data(), kW, kH, kW * 3, 90, &out)
+                                 : WebPEncodeLosslessRGBA(rgba.data(), kW, kH, kW * 4, &out);
   Bytes simple(out, out + size);
   WebPFree(out);
   if (icc.empty()) return simple;
   Bytes vp8x;
-  put_le(vp8x, 0x20 | 0x10, 4);  // ICC profile, alpha
+  put_le(vp8x, lossy ? 0x20 : 0x20 | 0x10, 4);  // ICC profile, alpha
   put_le(vp8x, kW - 1, 3);
   put_le(vp8x, kH - 1, 3);
   Bytes body = {'W', 'E', 'B', 'P'};
   for (const Bytes& c : {riff_chunk("VP8X", vp8x), riff_chunk("ICCP", icc)})
     body.insert(body.end(), c.begin(), c.end());
-  body.insert(body.end(), simple.begin() + 12, simple.end());  // the VP8L chunk
+  body.insert(body.end(), simple.begin() + 12, simple.end());  // the VP8 or VP8L chunk
   Bytes file = {'R', 'I', 'F', 'F'};
   put_le(file, static_cast<std::uint32_t>(body.size()), 4);
   file.insert(file.end(), body.begin(), body.end());
@@ -236,6 +238,7 @@ TEST(ColourProfiles, EachFormatConvertsFromTheProfileItCarries) {
       {"PNG, RGB", png_of(rgb_of(rgba), kW, kH, 3, {}), png_of(rgb_of(rgba), kW, kH, 3, {iccp(swap)})},
       {"PNG, RGBA", png_of(rgba, kW, kH, 4, {}), png_of(rgba, kW, kH, 4, {iccp(swap)})},
       {"WebP lossless with alpha", webp_of(rgba, {}), webp_of(rgba, swap)},
+      {"WebP lossy, opaque", webp_of(rgba, {}, true), webp_of(rgba, swap, true)},
   };
   for (const Case& c : cases) {
     const Bytes plain = decoded(c.plain), tagged = decoded(c.tagged);

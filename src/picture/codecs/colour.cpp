@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace zel::picture::codecs {
 namespace {
@@ -433,6 +434,26 @@ std::unique_ptr<ColourConversion> cicp_conversion(int primaries, int transfer, S
 void convert_in_place(const ColourConversion& conversion, std::vector<std::uint8_t>& px, std::size_t pixels) {
   conversion.convert(px.data(), px.data(), pixels);
   px.resize(pixels * static_cast<std::size_t>(conversion.out_bytes()));
+}
+
+namespace {
+
+class RowsThrough final : public RowConversion {
+ public:
+  explicit RowsThrough(std::unique_ptr<ColourConversion> conversion) : conversion_(std::move(conversion)) {}
+  void convert_row(std::uint8_t* rgb, int width) const override {
+    conversion_->convert(rgb, rgb, static_cast<std::size_t>(width));
+  }
+
+ private:
+  std::unique_ptr<ColourConversion> conversion_;
+};
+
+}  // namespace
+
+std::shared_ptr<const RowConversion> row_conversion(std::unique_ptr<ColourConversion> conversion) {
+  if (!conversion) return nullptr;
+  return std::make_shared<RowsThrough>(std::move(conversion));
 }
 
 }  // namespace zel::picture::codecs

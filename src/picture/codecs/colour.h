@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include "picture/picture.h"
+
 namespace zel::picture::codecs {
 
 // The pixels a conversion takes, as a decoder holds them. Grey pictures are held as colour ones,
@@ -94,5 +96,9 @@ std::unique_ptr<ColourConversion> hdr_conversion(int primaries, int transfer);
 // The pixels of `px`, `pixels` of them laid out as the conversion takes them, converted in place;
 // px ends holding pixels * out_bytes() bytes.
 void convert_in_place(const ColourConversion& conversion, std::vector<std::uint8_t>& px, std::size_t pixels);
+
+// A conversion of RGB to RGB (rgb8 or grey_rgb8 samples) handed to a RowSink, which runs it on each
+// row it keeps, beside the decoder where it draws on two threads; nullptr for none.
+std::shared_ptr<const RowConversion> row_conversion(std::unique_ptr<ColourConversion> conversion);
 
 }  // namespace zel::picture::codecs

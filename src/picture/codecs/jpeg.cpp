@@ -322,18 +322,6 @@ void orient(const std::vector<std::uint8_t>& stored, int w, int h, int orientati
 
 namespace {
 
-// A conversion of RGB rows to RGB (from a colour profile), run by the sink on each row.
-class RowsThrough final : public RowConversion {
- public:
-  explicit RowsThrough(std::unique_ptr<ColourConversion> conversion) : conversion_(std::move(conversion)) {}
-  void convert_row(std::uint8_t* rgb, int width) const override {
-    conversion_->convert(rgb, rgb, static_cast<std::size_t>(width));
-  }
-
- private:
-  std::unique_ptr<ColourConversion> conversion_;
-};
-
 class JpegPicture final : public LoadedPicture {
  public:
   JpegPicture(std::vector<std::uint8_t> bytes, const Header& header)
@@ -374,7 +362,7 @@ class JpegPicture final : public LoadedPicture {
     const int eighths = choose_eighths(want_w, want_h, conversion ? kConvertedHeadroom : kHeadroom);
     // RGB rows are converted by the sink, which may do so after the decoder is done.
     std::shared_ptr<const RowConversion> rgb_conversion;
-    if (conversion && !cmyk) rgb_conversion = std::make_shared<RowsThrough>(std::move(conversion));
+    if (!cmyk) rgb_conversion = row_conversion(std::move(conversion));
     std::vector<std::uint8_t> scratch;
     Session s(bytes_);
     return s.guarded([&] {

@@ -197,7 +197,7 @@ class PngPicture final : public LoadedPicture {
     if (!ctx) return false;
     const std::size_t pixels = static_cast<std::size_t>(width_) * height_;
     const bool wide = deep_ && std::uint64_t{pixels} * 8 <= kMaxWideBytes;
-    const auto conversion = colour_conversion(wide);
+    const auto conversion = colour_conversion(wide, false);
     const int format = conversion && wide ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
     const std::size_t bytes_per_pixel = format == SPNG_FMT_RGBA16 ? 8 : 4;
     std::size_t size = 0;
@@ -220,20 +220,28 @@ class PngPicture final : public LoadedPicture {
     if (!sequential()) return LoadedPicture::decode_rows(want_w, want_h, background, sink);
     Context ctx = new_context(bytes_);
     if (!ctx) return false;
-    const bool wide = deep_;  // a row of 16 bits a channel takes no memory worth counting
-    const auto conversion = colour_conversion(wide);
-    // A picture without transparency and without a conversion is decoded as RGB straight into the
-    // sink: composing opaque pixels over the margin would give them back unchanged.
+    // 16 bits a channel are converted from their 16 bits (a row of them takes no memory worth
+    // counting).
+    std::unique_ptr<ColourConversion> conversion = deep_ ? colour_conversion(true, false) : nullptr;
+    // A picture without transparency is decoded as RGB straight into the sink, which runs its
+    // conversion, if it has one: composing opaque pixels over the margin would give them back
+    // unchanged.
     spng_trns trns{};
     const bool opaque = !conversion && !alpha_ && spng_get_trns(ctx.get(), &trns) != 0;
-    const int format = opaque ? SPNG_FMT_RGB8 : conversion && wide ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
+    std::shared_ptr<const RowConversion> rgb_conversion;
+    if (opaque) {
+      rgb_conversion = row_conversion(colour_conversion(false, true));
+    } else if (!deep_) {
+      conversion = colour_conversion(false, false);
+    }
+    const int format = opaque ? SPNG_FMT_RGB8 : conversion && deep_ ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
     const std::size_t row_bytes = static_cast<std::size_t>(width_) * (opaque ? 3 : format == SPNG_FMT_RGBA16 ? 8 : 4);
     std::size_t size = 0;
     if (spng_decoded_image_size(ctx.get(), format, &size) != 0) return false;
     if (size != row_bytes * static_cast<std::size_t>(height_)) return false;
     if (spng_decode_image(ctx.get(), nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) != 0) return false;
     std::vector<std::uint8_t> row(opaque ? 0 : row_bytes);
-    if (!sink.start(width_, height_)) return false;
+    if (!sink.start(width_, height_, rgb_conversion)) return false;
     for (int y = 0; y < height_; ++y) {
       std::uint8_t* to = opaque ? sink.row() : row.data();
       if (spng_decode_row(ctx.get(), to, row_bytes) != (y + 1 < height_ ? 0 : SPNG_EOI)) return false;
@@ -254,10 +262,12 @@ class PngPicture final : public LoadedPicture {
   // chunk's). What else is wrong after the image data does not take the decoded picture away.
   static bool image_data_ends_well(spng_ctx* ctx) { return spng_decode_chunks(ctx) != SPNG_ECHUNK_CRC; }
 
-  // The conversion the colour chunks ask for, of RGBA pixels of 16 bits a channel when `wide`, else 8.
-  std::unique_ptr<ColourConversion> colour_conversion(bool wide) const {
-    const Samples samples =
-        grey_ ? (wide ? Samples::grey_rgba16 : Samples::grey_rgba8) : (wide ? Samples::rgba16 : Samples::rgba8);
+  // The conversion the colour chunks ask for, of RGBA pixels of 16 bits a channel when `wide`, else 8,
+  // or of RGB pixels when `rgb`.
+  std::unique_ptr<ColourConversion> colour_conversion(bool wide, bool rgb) const {
+    const Samples samples = rgb     ? (grey_ ? Samples::grey_rgb8 : Samples::rgb8)
+                            : grey_ ? (wide ? Samples::grey_rgba16 : Samples::grey_rgba8)
+                                    : (wide ? Samples::rgba16 : Samples::rgba8);
     if (colour_.has_profile) {
       // A profile that cannot be used leaves the picture to what the other chunks say.
       const std::vector<std::uint8_t> profile = inflated(colour_.profile);

@@ -96,7 +96,7 @@ class WebpPicture final : public LoadedPicture {
     if (sequential()) return decode_through_rows(want_w, want_h, out);
     std::vector<std::uint8_t> turned;
     std::vector<std::uint8_t>& px = orientation_ == 1 ? out.rgb : turned;
-    const auto conversion = colour_conversion();
+    const auto conversion = colour_conversion(Samples::rgba8);
     const WEBP_CSP_MODE mode = conversion ? MODE_RGBA : MODE_rgbA;
     const bool decoded = animated_ ? decode_first_frame(px, mode) : decode_still(px, mode);
     if (!decoded) return false;
@@ -117,11 +117,13 @@ class WebpPicture final : public LoadedPicture {
          std::uint32_t{bytes_[7]} << 24) > size - 8) {
       return false;
     }
-    const auto conversion = colour_conversion();
+    // A lossy picture without alpha is decoded as RGB and handed over as it is, with its conversion
+    // for the sink to run, if it has one: composing its opaque pixels over the margin would give them
+    // back unchanged.
+    const bool opaque = lossy_opaque_;
+    const auto conversion = opaque ? nullptr : colour_conversion(Samples::rgba8);
+    const auto rgb_conversion = opaque ? row_conversion(colour_conversion(Samples::rgb8)) : nullptr;
     const bool premultiplied = !conversion;
-    // A lossy picture without alpha and without a conversion is decoded as RGB and handed over as it
-    // is: composing its opaque pixels over the margin would give them back unchanged.
-    const bool opaque = lossy_opaque_ && !conversion;
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) return false;
     config.options.use_threads = threads();
@@ -132,7 +134,7 @@ class WebpPicture final : public LoadedPicture {
       ~Output() { WebPFreeDecBuffer(buffer); }
     } output{&config.output};
     std::unique_ptr<WebPIDecoder, IncrementalDelete> idec(WebPIDecode(nullptr, 0, &config));
-    if (!idec || !sink.start(width_, height_)) return false;
+    if (!idec || !sink.start(width_, height_, rgb_conversion)) return false;
     int rows = 0;
     for (std::size_t have = std::min(size, kPieceBytes);; have = std::min(size, have + kPieceBytes)) {
       const VP8StatusCode status = WebPIUpdate(idec.get(), bytes_.data(), have);
@@ -166,9 +168,9 @@ class WebpPicture final : public LoadedPicture {
   // in 171 ms of decoding instead of 196 on two cores. The pixels are the same either way.
   static int threads() { return SecondThread::worthwhile() ? 1 : 0; }
 
-  // Premultiplied colours unless the colours are converted first.
-  std::unique_ptr<ColourConversion> colour_conversion() const {
-    return profile_.empty() ? nullptr : icc_conversion(profile_.data(), profile_.size(), Samples::rgba8);
+  // The conversion from the picture's profile, of pixels laid out as `samples`.
+  std::unique_ptr<ColourConversion> colour_conversion(Samples samples) const {
+    return profile_.empty() ? nullptr : icc_conversion(profile_.data(), profile_.size(), samples);
   }
 
   bool decode_still(std::vector<std::uint8_t>& px, WEBP_CSP_MODE mode) {
