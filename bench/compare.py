@@ -73,7 +73,6 @@ FLOORS = ("djpeg", "avifdec", "djxl", "spng", "WebPDecode")
 # Baseline JPEG, PNG and WebP: pictures decoded from top to bottom in one pass, which a change can
 # resample as they come, holding a few rows besides the canvas.
 SEQUENTIAL = ("24mp_base.jpg", "24mp_p3.jpg", "12mp.jpg", "fhd.jpg", "4k.png", "4k.webp")
-WHOLE_BUFFER = ("4k.webp",)  # decoded row by row into a buffer of the whole picture
 SRGB = os.path.join(pictures, "srgb.icc")  # Little CMS's sRGB, from zel_bench_gen
 
 def canvas_mb(W, H):
@@ -285,8 +284,7 @@ print()
 # Peak memory of a change of a sequential picture against the canvas it fills, the picture file's
 # bytes (the program reads the file whole and decodes from memory) + 16 MB: the native change's
 # maximum resident set (the whole process, its code and libraries included), and the exe's peak
-# working set in its change. A WebP is shown but not held to it: libwebp's incremental decoder, which
-# hands its rows over, writes them into a buffer of the whole picture.
+# working set in its change.
 print("Peak memory of a change of a sequential picture (MB; the native change's maximum resident set,")
 print("the exe's peak working set during the change above its working set idle before the first change):")
 print()
@@ -299,20 +297,19 @@ for n, W, H, row in results:
         continue
     file_mb = os.path.getsize(os.path.join(pictures, n)) / 1048576
     bound = canvas_mb(W, H) + file_mb + 16
-    held = n not in WHOLE_BUFFER
     mb = row["zel"][1]
     job = f"{n} → {W}×{H}"
-    if held and mb > bound:
+    if mb > bound:
         over.append(f"{job}: {mb:.1f} MB")
     exe = ""
     if job in exe_peak:
         above = (exe_peak[job] - idle_kb) / 1024
         exe = f"{above:.1f}"
-        if held and above > bound:
+        if above > bound:
             exe_over.append(f"{job}: {above:.1f} MB")
-    print(f"| {job} | {canvas_mb(W, H):.1f} | {file_mb:.1f} | {bound:.1f}{'' if held else ' (not held to it)'} | {mb:.1f} | {exe} |")
+    print(f"| {job} | {canvas_mb(W, H):.1f} | {file_mb:.1f} | {bound:.1f} | {mb:.1f} | {exe} |")
 print()
-checks.append(("the change of a sequential picture (baseline JPEG, PNG) at its peak ≤ canvas + file + 16 MB", not over,
+checks.append(("the change of a sequential picture (baseline JPEG, PNG, WebP) at its peak ≤ canvas + file + 16 MB", not over,
                ", ".join(over) or "every job"))
 if exe_peak:
     checks.append(("zel_vazu.exe's peak working set in a change of a sequential picture ≤ idle + canvas + file + 16 MB",

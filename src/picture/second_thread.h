@@ -1,6 +1,6 @@
 // A second thread for the canvas's resampling and the decoders' shared work (JPEG XL's groups,
 // AVIF's YUV to RGB), and the lock and signal the two threads take turns by: the program's one piece
-// of threading, made of the system's own threads (threads/second_thread.cpp: the C++ library's
+// of threading, made of the system's own threads (system/second_thread.cpp: the C++ library's
 // natively, Win32's in the Windows program).
 #pragma once
 

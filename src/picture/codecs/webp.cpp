@@ -14,7 +14,10 @@
 // kind, counted together from the header (webp_working_bytes): four bytes a pixel for a lossy still,
 // eight for a lossless one or an animation, nine for a lossy one with alpha. A WebP holds at most
 // 16383 x 16383 pixels; what a 32-bit process cannot hold beside everything else is refused from the
-// header (kMaxWebpWorkingBytes).
+// header (kMaxWebpWorkingBytes). A still shown as stored is decoded into address space for the whole
+// picture (BandMemory) whose pages are given back as soon as their rows are handed to the canvas, the
+// file given to the decoder a few dozen rows at a time: it holds the memory of those rows, not of the
+// picture, but takes the address space the count is of.
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -23,6 +26,7 @@
 #include <cstring>
 #include <memory>
 
+#include "picture/band_memory.h"
 #include "picture/codecs/colour.h"
 #include "picture/codecs/formats.h"
 #include "picture/picture.h"
@@ -128,22 +132,30 @@ class WebpPicture final : public LoadedPicture {
     if (!WebPInitDecoderConfig(&config)) return false;
     config.options.use_threads = threads();
     config.output.colorspace = opaque ? MODE_RGB : premultiplied ? MODE_rgbA : MODE_RGBA;
-    // The decoder writes into config.output, which it does not own: given back after the decoder.
-    struct Output {
-      WebPDecBuffer* buffer;
-      ~Output() { WebPFreeDecBuffer(buffer); }
-    } output{&config.output};
+    // libwebp writes the whole picture, top down, into memory of ours, whose pages are given back as
+    // soon as their rows are handed over (kept a little behind: libwebp finishes a row after the
+    // next, and its lossless decoder works rows in batches). The memory outlives the decoder.
+    const std::size_t stride = static_cast<std::size_t>(width_) * (opaque ? 3 : 4);
+    BandMemory memory(stride * static_cast<std::size_t>(height_));
+    if (!memory.data()) return false;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = memory.data();
+    config.output.u.RGBA.stride = static_cast<int>(stride);
+    config.output.u.RGBA.size = stride * static_cast<std::size_t>(height_);
     std::unique_ptr<WebPIDecoder, IncrementalDelete> idec(WebPIDecode(nullptr, 0, &config));
     if (!idec || !sink.start(width_, height_, rgb_conversion)) return false;
-    int rows = 0;
-    for (std::size_t have = std::min(size, kPieceBytes);; have = std::min(size, have + kPieceBytes)) {
+    int rows = 0, rows_before = 0;
+    std::size_t piece = kFirstPieceBytes, had = 0;
+    for (std::size_t have = std::min(size, piece);; had = have, have = std::min(size, have + piece)) {
       const VP8StatusCode status = WebPIUpdate(idec.get(), bytes_.data(), have);
       if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED) return false;
-      int last_y = 0, w = 0, h = 0, stride = 0;
-      std::uint8_t* px = WebPIDecGetRGB(idec.get(), &last_y, &w, &h, &stride);
-      if (px && (w != width_ || h != height_)) return false;
+      int last_y = 0, w = 0, h = 0, px_stride = 0;
+      std::uint8_t* px = WebPIDecGetRGB(idec.get(), &last_y, &w, &h, &px_stride);
+      // Until a lossless picture's header is read, its buffer has no size yet, nor any rows.
+      if (px && w == 0 && h == 0) px = nullptr;
+      if (px && (w != width_ || h != height_ || px != memory.data())) return false;
       for (; px && rows < last_y; ++rows) {
-        std::uint8_t* row = px + static_cast<std::size_t>(rows) * static_cast<std::size_t>(stride);
+        std::uint8_t* row = px + static_cast<std::size_t>(rows) * stride;
         if (opaque) {
           std::memcpy(sink.row(), row, static_cast<std::size_t>(width_) * 3);
         } else {
@@ -152,14 +164,29 @@ class WebpPicture final : public LoadedPicture {
         }
         sink.row_done();
       }
+      if (rows > kKeptRows) memory.release_before(static_cast<std::size_t>(rows - kKeptRows) * stride);
+      // The next piece: as many bytes as kPieceRows rows took in the last one, or kFirstPieceBytes
+      // where it gave none (the headers; a lossy picture's modes, which come before any row, where
+      // a larger piece would bring the rows of as many bytes at once).
+      piece = rows > rows_before ? (have - had) * kPieceRows / static_cast<std::size_t>(rows - rows_before)
+                                 : kFirstPieceBytes;
+      piece = std::clamp(piece, kMinPieceBytes, kMaxPieceBytes);
+      rows_before = rows;
       if (status == VP8_STATUS_OK) return rows == height_;
       if (have == size) return false;  // the file ends before the picture does
     }
   }
 
  private:
-  // Pieces of the file the incremental decoder takes at a time: a few dozen rows of a large photo.
-  static constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
+  // The file is given to the incremental decoder a piece at a time, each about kPieceRows rows of it
+  // (measured on the piece before), so that few rows are decoded before they are handed over however
+  // well the picture compresses: a 4K photo takes about 30 KB a piece, a smooth gradient a few
+  // hundred bytes.
+  static constexpr int kPieceRows = 128;
+  static constexpr std::size_t kFirstPieceBytes = std::size_t{1} << 10, kMinPieceBytes = 256,
+                               kMaxPieceBytes = std::size_t{64} << 10;
+  // Rows handed over whose memory is kept all the same: twice the lossless decoder's batch of rows.
+  static constexpr int kKeptRows = 32;
 
   bool sequential() const { return !animated_ && orientation_ == 1; }
 
