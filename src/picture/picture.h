@@ -43,16 +43,17 @@ struct Pixels {
   const std::uint8_t* row(int y) const { return rgb.data() + static_cast<std::size_t>(y) * stride; }
 };
 
-// Rows of a picture handed from its decoder to the canvas as they are decoded, top-down, three bytes
-// a pixel R G B, so that the whole picture is never held; or, from a decoder that makes only whole
-// pictures, the whole picture at once.
-// What each row still needs in place, RGB to RGB (a colour conversion), before it is shown.
+// What each row of a picture still needs in place, RGB to RGB (a colour conversion), before it is
+// shown.
 class RowConversion {
  public:
   virtual ~RowConversion() = default;
   virtual void convert_row(std::uint8_t* rgb, int width) const = 0;
 };
 
+// Rows of a picture handed from its decoder to the canvas as they are decoded, top-down, three bytes
+// a pixel R G B, so that the whole picture is never held; or, from a decoder that makes only whole
+// pictures, the whole picture at once.
 class RowSink {
  public:
   virtual ~RowSink() = default;

@@ -16,8 +16,8 @@
 // 16383 x 16383 pixels; what a 32-bit process cannot hold beside everything else is refused from the
 // header (kMaxWebpWorkingBytes). A still shown as stored is decoded into address space for the whole
 // picture (BandMemory) whose pages are given back as soon as their rows are handed to the canvas, the
-// file given to the decoder a few dozen rows at a time: it holds the memory of those rows, not of the
-// picture, but takes the address space the count is of.
+// file given to the decoder about a hundred rows at a time: it holds the memory of those rows, not of
+// the picture, but takes the address space the count is of.
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -180,8 +180,8 @@ class WebpPicture final : public LoadedPicture {
  private:
   // The file is given to the incremental decoder a piece at a time, each about kPieceRows rows of it
   // (measured on the piece before), so that few rows are decoded before they are handed over however
-  // well the picture compresses: a 4K photo takes about 30 KB a piece, a smooth gradient a few
-  // hundred bytes.
+  // well the picture compresses: a 4K photo takes the largest pieces, a smooth gradient a few hundred
+  // bytes.
   static constexpr int kPieceRows = 128;
   static constexpr std::size_t kFirstPieceBytes = std::size_t{1} << 10, kMinPieceBytes = 256,
                                kMaxPieceBytes = std::size_t{64} << 10;
