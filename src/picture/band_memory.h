@@ -1,7 +1,7 @@
 // Memory for a picture a library writes whole, from its top row down, when each row is read as soon
 // as it is written: the address space of the whole picture, and of its memory only the pages of the
 // rows not yet read. Made of the system's own calls (system/band_memory.cpp: VirtualAlloc and
-// VirtualFree in the Windows program, mmap and madvise elsewhere).
+// VirtualFree in the Windows program, mmap and munmap elsewhere).
 #pragma once
 
 #include <cstddef>
@@ -19,7 +19,7 @@ class BandMemory {
 
   std::uint8_t* data() const { return data_; }
   // The first `bytes` are never read or written again: the whole pages among them are given back to
-  // the system (touching them after this is an error: in the Windows program, an access violation).
+  // the system (touching them after this is an access violation).
   void release_before(std::size_t bytes);
 
  private:

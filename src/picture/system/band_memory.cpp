@@ -1,7 +1,8 @@
 // BandMemory of picture/band_memory.h: memory committed whole and decommitted page by page behind the
-// rows read, with VirtualAlloc and VirtualFree in the Windows program; an anonymous mapping whose
-// pages are handed back with madvise elsewhere. Either way a page takes memory only once it is
-// written, and none after it is given back.
+// rows read, with VirtualAlloc and VirtualFree in the Windows program; an anonymous mapping unmapped
+// page by page elsewhere. Either way a page takes memory only once it is written, none after it is
+// given back, and touching it then is an access violation (natively too, so that the tests and the
+// fuzzers would find a decoder that went back to a row).
 #include "picture/band_memory.h"
 
 #ifdef _WIN32
@@ -43,7 +44,7 @@ BandMemory::~BandMemory() {
 #ifdef _WIN32
   VirtualFree(data_, 0, MEM_RELEASE);
 #else
-  munmap(data_, size_);
+  if (released_ < size_) munmap(data_ + released_, size_ - released_);
 #endif
 }
 
@@ -55,7 +56,7 @@ void BandMemory::release_before(std::size_t bytes) {
 #ifdef _WIN32
   VirtualFree(data_ + released_, end - released_, MEM_DECOMMIT);
 #else
-  madvise(data_ + released_, end - released_, MADV_DONTNEED);
+  munmap(data_ + released_, end - released_);
 #endif
   released_ = end;
 }
