@@ -82,6 +82,37 @@ Metadata webp_metadata(const std::vector<std::uint8_t>& bytes) {
   return m;
 }
 
+// The bytes of the file the incremental decoder must have in its first piece. A lossy picture's
+// first partition (the modes of the whole picture, before any row) and the table of its token
+// partitions' sizes after it: libwebp 1.2.4, given a piece that ends inside them and then the next,
+// computes on a partition it has not yet set up (undefined behaviour that the sanitizers stop on).
+// None for a lossless picture; the whole file where no VP8 or VP8L chunk is found.
+std::size_t first_piece_bytes(const std::vector<std::uint8_t>& b) {
+  const auto le32 = [&b](std::size_t at) {
+    return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
+           std::uint32_t{b[at + 3]} << 24;
+  };
+  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WEBP", 4) != 0) {
+    return b.size();
+  }
+  for (std::size_t at = 12; at + 8 <= b.size();) {
+    const std::size_t n = le32(at + 4);
+    if (std::memcmp(b.data() + at, "VP8L", 4) == 0) return 0;
+    if (std::memcmp(b.data() + at, "VP8 ", 4) == 0) {
+      const std::size_t data = at + 8;
+      if (data + 3 > b.size()) return b.size();
+      const std::uint32_t tag =
+          std::uint32_t{b[data]} | std::uint32_t{b[data + 1]} << 8 | std::uint32_t{b[data + 2]} << 16;
+      const std::size_t first_partition = tag >> 5 & 0x7FFFF;  // the frame tag's bits 5 to 23
+      // The frame tag, the start code and the size (10 bytes), the partition, at most 7 sizes of 3.
+      return std::min(b.size(), data + 10 + first_partition + 21);
+    }
+    if (n > b.size() - at - 8) break;
+    at += 8 + n + (n & 1);
+  }
+  return b.size();
+}
+
 class WebpPicture final : public LoadedPicture {
  public:
   WebpPicture(std::vector<std::uint8_t> bytes, const WebPBitstreamFeatures& features, Metadata metadata)
@@ -145,7 +176,7 @@ class WebpPicture final : public LoadedPicture {
     std::unique_ptr<WebPIDecoder, IncrementalDelete> idec(WebPIDecode(nullptr, 0, &config));
     if (!idec || !sink.start(width_, height_, rgb_conversion)) return false;
     int rows = 0, rows_before = 0;
-    std::size_t piece = kFirstPieceBytes, had = 0;
+    std::size_t piece = std::max(kFirstPieceBytes, first_piece_bytes(bytes_)), had = 0;
     for (std::size_t have = std::min(size, piece);; had = have, have = std::min(size, have + piece)) {
       const VP8StatusCode status = WebPIUpdate(idec.get(), bytes_.data(), have);
       if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED) return false;
