@@ -45,9 +45,9 @@ zel_wine_env() {
   shims=${TMPDIR:-/tmp}/zel-wine-$arch
   mkdir -p "$shims"
   for name in wine wine-stable; do
-    printf '#!/bin/sh\nexec %s "$@"\n' "$loader" >"$shims/$name.new"
-    chmod +x "$shims/$name.new"
-    mv "$shims/$name.new" "$shims/$name"
+    printf '#!/bin/sh\nexec %s "$@"\n' "$loader" >"$shims/$name.$$"
+    chmod +x "$shims/$name.$$"
+    mv -f "$shims/$name.$$" "$shims/$name"
   done
   PATH=$(printf '%s' "$PATH" | tr ':' '\n' | grep -v '/zel-wine-win' | paste -sd: -)
   export PATH=$shims:$PATH
@@ -175,19 +175,29 @@ zel_bare_root() {
 # - no window manager under Xvfb: Wine draws the frames itself (Managed=N), which also makes hiding
 #   and closing windows immediate;
 # - a virtual desktop with a taskbar, the only place Wine paints the wallpaper and shows the tray.
+# What Wine prints goes to $1.log. A step that fails is named on standard error with the end of that
+# log, and the prefix is made again from nothing, three times at most.
 zel_make_prefix() {
-  local dir=$1 desktop=${2:-1024x768}
-  rm -rf "$dir"
-  mkdir -p "$dir"
-  (
-    export WINEPREFIX=$dir
-    wineboot -i >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d zel /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v zel /d "$desktop" /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops\zel' /v EnableShell /t REG_DWORD /d 1 /f >/dev/null 2>&1
-    wineserver -w
-  )
+  local dir=$1 desktop=${2:-1024x768} log=$1.log try rc
+  for try in 1 2 3; do
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    (
+      export WINEPREFIX=$dir
+      step() { echo "+ $*"; "$@" || { rc=$?; echo "$1 failed: exit $rc"; exit "$rc"; }; }
+      step wineboot -i
+      step wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+      step wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d zel /f
+      step wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v zel /d "$desktop" /f
+      step wine reg add 'HKCU\Software\Wine\Explorer\Desktops\zel' /v EnableShell /t REG_DWORD /d 1 /f
+      step wineserver -w
+    ) >"$log" 2>&1 && [ -f "$dir/system.reg" ] && [ -f "$dir/user.reg" ] && return 0
+    rc=$?
+    echo "making the Wine prefix $dir failed (try $try of 3, exit $rc; DISPLAY=${DISPLAY:-}); the end of $log:" >&2
+    tail -n 15 "$log" | sed 's/^/  /' >&2
+    WINEPREFIX=$dir zel_stop_wine
+  done
+  return 1
 }
 
 # Sets the Windows version (win7, win10, ...) the prefix in WINEPREFIX reports to its programs, and
